@@ -1,0 +1,40 @@
+// Pixel operations on 32-bit bitmaps. Every operation clips to both bitmaps and never fails.
+// A plain scalar version of each kernel stays beside any faster one (see draw_scalar.h).
+#pragma once
+
+#include <cstdint>
+
+#include "raster/bitmap32.h"
+
+namespace gb {
+
+// Plain block copy of srcRect of src to dst with its top-left corner at dstAt.
+void CopyRect(BitmapView dst, Point dstAt, ConstBitmapView src, Rect srcRect);
+
+// Copies the whole of src to dst at (0, 0) (the overlapping part when the sizes differ).
+void CopyAll(BitmapView dst, ConstBitmapView src);
+
+// Stretching block copy in source-copy mode with nearest sampling: srcRect of src is stretched or
+// shrunk onto dstRect of dst. A reversed extent (right < left or bottom < top) in either rectangle
+// mirrors the picture along that axis. Equal sizes copy one to one.
+void StretchCopy(BitmapView dst, Rect dstRect, ConstBitmapView src, Rect srcRect);
+
+// Fills r (clipped) with one pixel value.
+void FillRect(BitmapView dst, Rect r, Pixel value);
+
+// Sets the alpha byte of every pixel.
+void SetAlpha(BitmapView dst, uint8_t alpha);
+
+// Master-alpha blend of src onto dst, both placed at (0, 0): every channel of dst moves toward src
+// by master/255.  Dc' = Dc + (Sc - Dc) * m / 255
+void BlendMaster(BitmapView dst, ConstBitmapView src, uint8_t master);
+
+// Per-pixel alpha blend of src (its alpha byte) onto dst with src's top-left at dstAt, scaled by a
+// master alpha.  a = Sa * m / 255;  Dc' = Sc * a + Dc * (1 - a)
+void BlendPixels(BitmapView dst, Point dstAt, ConstBitmapView src, uint8_t master = 255);
+
+// Scaled drawing in blend mode with a linear filter: the whole of src is drawn onto dstRect of dst,
+// blending by src's alpha and the master alpha. When dstRect has src's size nothing is resampled.
+void DrawScaledLinear(BitmapView dst, Rect dstRect, ConstBitmapView src, uint8_t master = 255);
+
+}  // namespace gb

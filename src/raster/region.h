@@ -1,0 +1,62 @@
+// Region: a set of pixels kept as sorted spans per row, the stand-in for the platform's region
+// handles. Shapes follow the usual fill rule: interior plus the left and top boundary, the right
+// and bottom boundary excluded. A full-frame copy through a region costs about one plain copy.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/geometry.h"
+#include "raster/bitmap32.h"
+
+namespace gb {
+
+class Region {
+ public:
+  Region() = default;  // empty
+
+  static Region FromRect(Rect r);
+  // Polygon with winding (non-zero) fill; the last point joins the first.
+  static Region Polygon(std::span<const Point> points);
+  // Ellipse inscribed in r.
+  static Region Ellipse(Rect r);
+  // Rounded rectangle r whose corners are quarters of an ellipse ew wide and eh high; ew and eh are
+  // first reduced to r's own width and height, so a small enough rectangle becomes an ellipse.
+  static Region RoundRect(Rect r, int32_t ew, int32_t eh);
+
+  Region Union(const Region& other) const;
+  Region Intersect(const Region& other) const;
+  Region Xor(const Region& other) const;
+  Region Subtract(const Region& other) const;
+
+  bool IsEmpty() const;
+  // Smallest rectangle holding every pixel; the empty rectangle when the region is empty.
+  Rect ClipBox() const;
+  bool Contains(Point p) const;
+
+  struct Span {
+    int32_t left;
+    int32_t right;  // exclusive
+  };
+  // Rows from ClipBox().top to ClipBox().bottom - 1; each row's spans sorted and disjoint.
+  int32_t top() const { return top_; }
+  int32_t rowCount() const { return static_cast<int32_t>(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
+  std::span<const Span> RowSpans(int32_t y) const;
+
+  friend bool operator==(const Region& a, const Region& b);
+
+ private:
+  int32_t top_ = 0;
+  std::vector<uint32_t> rowStart_;  // index into spans_ for each row, plus one end entry
+  std::vector<Span> spans_;
+  friend class RegionBuilder;
+};
+
+// Copies src onto dst at the same coordinates, only the pixels inside clip (and both bitmaps).
+void CopyThroughRegion(BitmapView dst, ConstBitmapView src, const Region& clip);
+
+// Fills the pixels of r inside dst with one value.
+void FillRegion(BitmapView dst, const Region& r, Pixel value);
+
+}  // namespace gb
