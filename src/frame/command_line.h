@@ -1,0 +1,44 @@
+// The saver's roles and how the command line chooses them: the screen-saver convention (a switch
+// sign "/" or "-" and a letter) and, on desktops hosted by XScreenSaver, its own forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace gb {
+
+enum class Role {
+  Saver,     // full screen, or drawing into a host's window (window set)
+  Preview,   // the small preview inside a host's window
+  Config,    // the configuration panel
+  Password,  // change the saver password: nothing to change on this platform
+};
+
+struct RoleChoice {
+  Role role = Role::Config;
+  // The host window to draw into (preview, or a saver hosted in a foreign window). Absent for a
+  // full-screen saver and for the configuration panel.
+  std::optional<uint64_t> window;
+  // Draw on the root window of the display (XScreenSaver's -root).
+  bool root = false;
+  // The letter that chose the role, upper-cased ('S', 'P', 'A', 'C', ...), 0 when none.
+  char letter = 0;
+};
+
+// Chooses the role from the arguments (without the program name) and the value of the
+// XSCREENSAVER_WINDOW environment variable (empty when unset).
+//
+// The host's forms come first: "-root" and "-window-id ID" make a saver run (the letter rule would
+// read them as the configuration panel). Then the convention: the second character of the first
+// argument, upper-cased, picks the role — S saver, P preview (window number in the second
+// argument), A password, anything else the panel. With no switch argument at all, a set
+// XSCREENSAVER_WINDOW means the host started us to draw into that window; otherwise the panel opens.
+RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscreensaverWindow);
+
+// A window number in decimal or, with a 0x prefix, hexadecimal; nothing when it is not one.
+std::optional<uint64_t> ParseWindowId(std::string_view text);
+
+}  // namespace gb
