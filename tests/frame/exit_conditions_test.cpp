@@ -9,6 +9,7 @@ using K = InputEvent::Kind;
 
 InputEvent Move(int x, int y) { return {K::MouseMove, {x, y}, Key::Other}; }
 InputEvent KeyEv(K kind, Key key) { return {kind, {}, key}; }
+InputEvent Ev(K kind) { return {kind, {}, Key::Other}; }
 
 constexpr ExitSettings kOnlyMove{true, false, false, false};
 constexpr ExitSettings kOnlyButton{false, true, false, false};
@@ -41,9 +42,9 @@ TEST(DecideExit, MovingShowsTheCursorWhenMovingIsNoExit) {
 TEST(DecideExit, ButtonsActivationAndKeysFollowTheirSettings) {
   struct Case { InputEvent ev; ExitSettings settings; bool exit; };
   const Case cases[] = {
-      {{K::ButtonDown}, kOnlyButton, true},
-      {{K::Activation}, kOnlyButton, true},
-      {{K::ButtonDown}, kOnlyKeyboard, false},
+      {Ev(K::ButtonDown), kOnlyButton, true},
+      {Ev(K::Activation), kOnlyButton, true},
+      {Ev(K::ButtonDown), kOnlyKeyboard, false},
       {KeyEv(K::KeyDown, Key::Other), kOnlyKeyboard, true},
       {KeyEv(K::KeyUp, Key::Other), kOnlyKeyboard, true},
       {KeyEv(K::SysKeyDown, Key::Other), kOnlyKeyboard, true},
@@ -51,7 +52,7 @@ TEST(DecideExit, ButtonsActivationAndKeysFollowTheirSettings) {
       {KeyEv(K::KeyDown, Key::Escape), kOnlyEscape, true},
       {KeyEv(K::KeyUp, Key::Escape), kOnlyEscape, false},
       {KeyEv(K::KeyDown, Key::Escape), kNone, false},
-      {{K::Other}, ExitSettings{}, false},
+      {Ev(K::Other), ExitSettings{}, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(DecideExit(cases[i].ev, cases[i].settings, {}, {}).exit, cases[i].exit) << "case " << i;
