@@ -32,6 +32,9 @@ class Desktop {
 
   // Makes the BMP file at path the wallpaper.
   virtual Status SetWallpaper(const std::string& path, WallpaperStyle style) = 0;
+
+  // A modal error message with an OK button.
+  virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
 };
 
 // Shell: opens documents and links with the user's default application. Never through a shell
