@@ -2,6 +2,7 @@
 // until Quit is called.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/main_thread.h"
@@ -18,6 +19,9 @@ class EventLoop {
   // Runs until Quit. Returns at once when Quit was already called.
   virtual void Run() = 0;
   virtual void Quit() = 0;
+  // Called on the main thread when the system asks the program to end (SIGTERM, SIGINT, the
+  // session closing). Without a handler the loop quits.
+  virtual void SetQuitRequestHandler(std::function<void()> handler) = 0;
   virtual bool quitting() const = 0;
 };
 

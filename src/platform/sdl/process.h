@@ -1,0 +1,25 @@
+// Starting helper programs of the desktop (link opener, wallpaper tools) with an argument vector:
+// never through a shell, so no file name or link can change what runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gb {
+
+// Runs argv[0] (looked up on PATH) with argv and waits for it. Returns its exit status and what it
+// wrote on stdout, or nothing when it could not be started.
+struct ProcessResult {
+  int status = -1;
+  std::string output;
+};
+std::optional<ProcessResult> RunProcess(const std::vector<std::string>& argv);
+
+// Starts argv[0] with argv and does not wait for it.
+bool StartProcess(const std::vector<std::string>& argv);
+
+// The program is on PATH.
+bool HasProgram(const std::string& name);
+
+}  // namespace gb

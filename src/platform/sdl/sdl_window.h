@@ -1,0 +1,64 @@
+// A saver window on SDL: full screen on one monitor, or drawing into a window that belongs to
+// someone else (a host's preview area, XScreenSaver's window, the root window). It is also the
+// Screen the slideshow and the transitions paint on: a 32-bit back buffer whose changed
+// rectangles are copied to the window surface and presented.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/window.h"
+#include "raster/bitmap32.h"
+
+namespace gb {
+
+class SdlEventLoop;
+
+class SdlWindow final : public Window, public Screen {
+ public:
+  // Full screen, borderless and on top, covering monitor displayIndex.
+  static Result<std::unique_ptr<SdlWindow>> CreateFullScreen(SdlEventLoop& loop, int displayIndex);
+  // Draws into an existing native window (an X11 window id on X11). Such a window gets no input
+  // from SDL and no resize notice: its size is polled.
+  static Result<std::unique_ptr<SdlWindow>> CreateForeign(SdlEventLoop& loop, uint64_t nativeWindow);
+  ~SdlWindow() override;
+
+  uint32_t id() const { return id_; }
+  bool foreign() const { return foreign_; }
+
+  // Window
+  Screen& screen() override { return *this; }
+  void SetInputHandler(std::function<void(const InputEvent&)> handler) override { onInput_ = std::move(handler); }
+  void Show() override;
+  void Hide() override;
+
+  // Screen
+  BitmapView buffer() override { return buffer_.view(); }
+  void Invalidate(Rect r) override;
+  void Present() override;
+
+  // Called by the loop.
+  void HandleEvent(const SDL_Event& event);
+  void Poll();
+
+ private:
+  SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign);
+  void Resize(int width, int height);
+  Size NativeSize();
+
+  SdlEventLoop& loop_;
+  SDL_Window* window_;
+  uint32_t id_;
+  bool foreign_;
+  bool sawFirstMotion_ = false;
+  Bitmap32 buffer_;
+  std::vector<SDL_Rect> dirty_;
+  std::function<void(const InputEvent&)> onInput_;
+};
+
+}  // namespace gb

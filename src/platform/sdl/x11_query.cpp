@@ -1,0 +1,46 @@
+#include "platform/sdl/x11_query.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace gb {
+
+std::optional<Bitmap32> X11RootSnapshot(Size size) {
+  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  if (!display) return std::nullopt;
+  ::Window root = DefaultRootWindow(display.get());
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), root, &attributes)) return std::nullopt;
+  int w = std::min(size.width, attributes.width);
+  int h = std::min(size.height, attributes.height);
+  if (w <= 0 || h <= 0) return std::nullopt;
+  XImage* image = XGetImage(display.get(), root, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  Bitmap32 shot(size);
+  shot.Fill(0xFF000000u);
+  bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->blue_mask == 0xFF;
+  for (int y = 0; y < h; ++y) {
+    Pixel* row = shot.Row(y);
+    if (direct) {
+      auto* src = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
+      for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | src[x];
+    } else {
+      for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(XGetPixel(image, x, y));
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+std::optional<Size> X11WindowSize(void* display, uint64_t window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(static_cast<Display*>(display), static_cast<::Window>(window), &attributes)) {
+    return std::nullopt;
+  }
+  return Size{attributes.width, attributes.height};
+}
+
+}  // namespace gb
