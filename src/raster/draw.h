@@ -25,6 +25,10 @@ void FillRect(BitmapView dst, Rect r, Pixel value);
 // Sets the alpha byte of every pixel.
 void SetAlpha(BitmapView dst, uint8_t alpha);
 
+// Copies the low (blue) byte of every pixel of maskCanvas into the alpha byte of the pixel at the
+// same place in work: mask brightness becomes opacity. Only the overlap of the two is touched.
+void ApplyMaskAlpha(BitmapView work, ConstBitmapView maskCanvas);
+
 // Master-alpha blend of src onto dst, both placed at (0, 0): every channel of dst moves toward src
 // by master/255.  Dc' = Dc + (Sc - Dc) * m / 255
 void BlendMaster(BitmapView dst, ConstBitmapView src, uint8_t master);

@@ -1,6 +1,7 @@
 // Region: a set of pixels kept as sorted spans per row, the stand-in for the platform's region
 // handles. Shapes follow the usual fill rule: interior plus the left and top boundary, the right
 // and bottom boundary excluded. A full-frame copy through a region costs about one plain copy.
+// Shapes are cut to coordinates within +-65536, far beyond any screen.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ class Region {
 
  private:
   int32_t top_ = 0;
+  int32_t left_ = 0;   // bounds of the spans, kept for ClipBox
+  int32_t right_ = 0;
   std::vector<uint32_t> rowStart_;  // index into spans_ for each row, plus one end entry
   std::vector<Span> spans_;
   friend class RegionBuilder;
@@ -58,5 +61,10 @@ void CopyThroughRegion(BitmapView dst, ConstBitmapView src, const Region& clip);
 
 // Fills the pixels of r inside dst with one value.
 void FillRegion(BitmapView dst, const Region& r, Pixel value);
+
+// Filled shapes without outline, by the same rules as the regions (winding fill; ellipse inscribed
+// in r, whose corners may come in either order). Only the rows of dst are rasterised.
+void FillPolygon(BitmapView dst, std::span<const Point> points, Pixel value);
+void FillEllipse(BitmapView dst, Rect r, Pixel value);
 
 }  // namespace gb
