@@ -14,7 +14,9 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
 #include "base/geometry.h"
+#include "platform/main_thread.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
 
@@ -23,9 +25,14 @@ namespace gb {
 class TTransThread {
  public:
   enum class Painter { FromNew, FromOld, FromWork };
+  // Threaded: painters run on the main thread through MainThread::Invoke (the worker's case).
+  // Inline: Execute runs on the main thread itself and calls the painters directly.
+  enum class Mode { Threaded, Inline };
 
-  // Copies frame, snapshots the screen as the old frame, makes the work frame.
-  TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval);
+  // Copies frame, snapshots the screen as the old frame, makes the work frame. Main thread; takes
+  // the main thread and clock from the engine's TransPlatform (trans.h).
+  TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval,
+               Mode mode = Mode::Threaded);
 
   // The whole transition: random effect for an out-of-range number, dispatch, final paint, clean-up.
   void Execute();
@@ -73,6 +80,14 @@ class TTransThread {
   int32_t FHeight = 0;
   Rect FSrcRect;
   Rect FDstRect;
+
+ private:
+  void Paint(Painter painter);
+  void RunFamily();
+
+  Mode mode_;
+  MainThread* mainThread_;
+  Clock* clock_;
 };
 
 }  // namespace gb

@@ -1,0 +1,167 @@
+#include "trans/trans.h"
+
+#include <cassert>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "base/random.h"
+#include "raster/draw.h"
+#include "trans/trans_context.h"
+
+namespace gb {
+
+std::atomic<bool> TransBusy{false};
+std::atomic<bool> TransStop{false};
+std::atomic<bool> TransClosing{false};
+std::atomic<int32_t> TransSteps{0};
+std::atomic<TTransThread*> TransThread{nullptr};
+std::atomic<uint32_t> TransTick{0};
+
+namespace {
+
+// The worker of the latest threaded transition and the object it runs. Main thread only.
+struct Worker {
+  std::thread thread;
+  std::unique_ptr<TTransThread> object;
+  std::atomic<bool> finished{false};  // set by the worker as its very last act
+  uint64_t generation = 0;            // counts started workers
+  uint64_t cancelledThrough = 0;      // onTerminate of workers up to this one is not run
+};
+
+TransContext gContext;
+Worker gWorker;
+
+// Joins the worker (which has finished or is about to) and frees its object.
+void ReapWorker() {
+  if (gWorker.thread.joinable()) gWorker.thread.join();
+  gWorker.object.reset();
+}
+
+// Runs on the main thread once a worker has ended.
+void WorkerEnded(uint64_t generation, const std::function<void()>& onTerminate) {
+  if (generation == gWorker.generation) ReapWorker();
+  if (generation > gWorker.cancelledThrough && onTerminate) onTerminate();
+}
+
+// Effect 0, and the fall-back when no worker can be made: the new frame at once.
+void PlainCopy(Screen& canvas, ConstBitmapView newFrame) {
+  CopyFrame(canvas, newFrame, newFrame.width, newFrame.height);
+  TransBusy.store(false);
+}
+
+// Common start of StartTransition and RunTransitionInline. Returns false when the effect is 0.
+bool BeginTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t steps) {
+  if (gContext.reseedFromClock) Random::Shared().Seed(gContext.clock->Ticks());
+  TransStop.store(false);
+  TransBusy.store(true);
+  TransSteps.store(steps);
+  if (effect != 0) return true;
+  PlainCopy(canvas, newFrame);
+  return false;
+}
+
+void LaunchWorker(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t interval,
+                  std::function<void()> onTerminate) {
+  // The previous worker has cleaned up (TransBusy is clear) but its thread may not have returned.
+  ReapWorker();
+  gWorker.object = std::make_unique<TTransThread>(effect, canvas, newFrame, interval);
+  TTransThread* object = gWorker.object.get();
+  MainThread* mainThread = gContext.mainThread;
+  const uint64_t generation = ++gWorker.generation;
+  gWorker.finished.store(false);
+  TransThread.store(object);
+  gWorker.thread = std::thread([object, mainThread, generation, onTerminate = std::move(onTerminate)] {
+    object->Execute();
+    mainThread->Post([generation, onTerminate] { WorkerEnded(generation, onTerminate); });
+    gWorker.finished.store(true);
+  });
+}
+
+}  // namespace
+
+TransContext& CurrentTransContext() { return gContext; }
+
+TransPlatform::TransPlatform(MainThread& mainThread, Clock& clock) {
+  assert(gContext.mainThread == nullptr && "one TransPlatform at a time");
+  gContext.mainThread = &mainThread;
+  gContext.clock = &clock;
+  gContext.reseedFromClock = true;
+}
+
+TransPlatform::~TransPlatform() {
+  ShutdownTransition();
+  gContext = TransContext{};
+}
+
+void TransPlatform::SetReseedFromClock(bool reseed) { gContext.reseedFromClock = reseed; }
+
+void SetTransObserver(TransObserver observer) {
+  assert(!TransBusy.load());
+  gContext.observer = std::move(observer);
+}
+
+void StartTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t interval, int32_t steps,
+                     bool wait, std::function<void()> onTerminate) {
+  assert(gContext.mainThread && gContext.mainThread->IsMainThread());
+  // Starting over a running transition would leave two workers painting; callers check the flag,
+  // and a call that slips through is ignored rather than trusted.
+  assert(!TransBusy.load());
+  if (TransBusy.load()) return;
+  if (!BeginTransition(canvas, newFrame, effect, steps)) return;
+  try {
+    LaunchWorker(canvas, newFrame, effect, interval, std::move(onTerminate));
+  } catch (...) {
+    // No memory for the frames or no thread: show the new picture without a transition, as the
+    // slideshow would with transitions switched off.
+    gWorker.object.reset();
+    TransThread.store(nullptr);
+    PlainCopy(canvas, newFrame);
+    return;
+  }
+  while (wait && TransBusy.load()) gContext.mainThread->ProcessPending(1);
+}
+
+void RunTransitionInline(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t interval, int32_t steps) {
+  assert(gContext.clock && !TransBusy.load());
+  if (!BeginTransition(canvas, newFrame, effect, steps)) return;
+  std::unique_ptr<TTransThread> object;
+  try {
+    object = std::make_unique<TTransThread>(effect, canvas, newFrame, interval, TTransThread::Mode::Inline);
+  } catch (...) {
+    PlainCopy(canvas, newFrame);  // no memory for the frames: as StartTransition does
+    return;
+  }
+  TransThread.store(object.get());
+  object->Execute();
+}
+
+void ShutdownTransition() {
+  if (!gWorker.thread.joinable()) return;
+  assert(gContext.mainThread->IsMainThread());
+  if (TransBusy.load()) {
+    TransStop.store(true);
+    TransClosing.store(true);
+    gWorker.cancelledThrough = gWorker.generation;
+  }
+  while (!gWorker.finished.load()) gContext.mainThread->ProcessPending(1);
+  ReapWorker();
+}
+
+void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h) {
+  const Rect r = Rect::FromSize(w, h);
+  CopyRect(dest.buffer(), Point{0, 0}, src, r);
+  dest.Invalidate(r);
+}
+
+Region TriangleRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+  const Point points[] = {{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}};
+  return Region::Polygon(points);
+}
+
+void AddRegion(Region& r, Region&& s) {
+  r = r.Union(s);
+  s = Region();
+}
+
+}  // namespace gb

@@ -1,0 +1,131 @@
+#include "trans/trans_thread.h"
+
+#include <cassert>
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/random.h"
+#include "raster/draw.h"
+#include "trans/trans.h"
+#include "trans/trans_context.h"
+
+namespace gb {
+namespace {
+
+// Which family owns which effect numbers; the variant is counted from 1 within the family.
+struct Family {
+  int32_t first;
+  int32_t last;
+  void (*run)(TTransThread& t, int32_t variant);
+};
+
+// Families that receive the new frame as a canvas get the same bitmap here: our canvas is the
+// bitmap itself.
+constexpr Family kFamilies[] = {
+    {1, 22, [](TTransThread& t, int32_t v) { t.SlideEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {23, 64, [](TTransThread& t, int32_t v) { t.UnfoldEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {65, 68, [](TTransThread& t, int32_t v) { t.LineDropEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {69, 69, [](TTransThread& t, int32_t) { t.BoxOutEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); }},
+    {70, 70, [](TTransThread& t, int32_t) { t.BoxInEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); }},
+    {71, 76, [](TTransThread& t, int32_t v) { t.EllipseEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {77, 95, [](TTransThread& t, int32_t v) { t.ShapeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {96, 100, [](TTransThread& t, int32_t v) { t.RandomPiecesEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {101, 102, [](TTransThread& t, int32_t v) { t.SweepEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {103, 114, [](TTransThread& t, int32_t v) { t.ZoomEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+    {115, 116, [](TTransThread& t, int32_t v) { t.FadeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
+};
+
+}  // namespace
+
+TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval, Mode mode)
+    : FEffect(effect),
+      FNewFrame(frame.width, frame.height),
+      FCanvas(&canvas),
+      FInterval(interval),
+      FWidth(frame.width),
+      FHeight(frame.height),
+      mode_(mode),
+      mainThread_(CurrentTransContext().mainThread),
+      clock_(CurrentTransContext().clock) {
+  assert(clock_ && (mode_ == Mode::Inline || mainThread_));
+  CopyAll(FNewFrame, frame);
+  FOldFrame = Bitmap32(FWidth, FHeight);
+  CopyRect(FOldFrame, Point{0, 0}, canvas.buffer(), Rect::FromSize(FWidth, FHeight));
+  FWorkFrame = Bitmap32(FWidth, FHeight);
+}
+
+void TTransThread::Execute() {
+  try {
+    if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
+    FSrcRect = FDstRect = Rect{};
+    RunFamily();
+    if (!TransClosing.load()) {
+      FDstRect = FSrcRect = Rect::FromSize(FWidth, FHeight);
+      Synchronize(Painter::FromNew);
+    }
+  } catch (...) {
+    // Any failure inside a transition just ends it where it was: the slideshow goes on, and the
+    // next transition or repaint brings the screen back to a whole picture.
+  }
+  TransBusy.store(false);
+  TransThread.store(nullptr);
+  FNewFrame = Bitmap32();
+  FOldFrame = Bitmap32();
+  FWorkFrame = Bitmap32();
+}
+
+void TTransThread::RunFamily() {
+  for (const Family& family : kFamilies) {
+    if (FEffect >= family.first && FEffect <= family.last) {
+      family.run(*this, FEffect - family.first + 1);
+      return;
+    }
+  }
+}
+
+void TTransThread::Paint(Painter painter) {
+  static constexpr Bitmap32 TTransThread::*kSources[] = {&TTransThread::FNewFrame, &TTransThread::FOldFrame,
+                                                          &TTransThread::FWorkFrame};
+  const Bitmap32& source = this->*kSources[static_cast<int>(painter)];
+  StretchCopy(FCanvas->buffer(), FDstRect, source, FSrcRect);
+  FCanvas->Invalidate(FDstRect.Normalized());
+  const auto& onPaint = CurrentTransContext().observer.onPaint;
+  if (onPaint) onPaint(painter, FSrcRect, FDstRect);
+}
+
+void TTransThread::Synchronize(Painter painter) {
+  if (mode_ == Mode::Inline) {
+    Paint(painter);
+    return;
+  }
+  mainThread_->Invoke([this, painter] { Paint(painter); });
+}
+
+uint32_t TTransThread::Now() const { return clock_->Ticks(); }
+
+void TTransThread::MarkTick() { TransTick.store(Now()); }
+
+void TTransThread::PacingWait(int32_t interval) {
+  const auto& onWait = CurrentTransContext().observer.onWait;
+  if (onWait) {
+    if (mode_ == Mode::Inline) {
+      onWait();
+    } else {
+      mainThread_->Invoke(onWait);
+    }
+  }
+  const uint32_t sleep = interval < 1 ? static_cast<uint32_t>(std::max(interval, 0)) : 1u;
+  const uint32_t t0 = TransTick.load();
+  for (;;) {
+    clock_->Sleep(sleep);
+    // The tick counter wraps: the distance is the signed 32-bit difference, taken absolute.
+    const int64_t elapsed = std::llabs(static_cast<int64_t>(static_cast<int32_t>(Now() - t0)));
+    if (elapsed >= interval || TransStop.load()) return;
+  }
+}
+
+bool TTransThread::Stopped() const { return TransStop.load(); }
+
+int32_t TTransThread::Steps() const { return TransSteps.load(); }
+
+}  // namespace gb

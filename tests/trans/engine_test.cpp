@@ -1,0 +1,231 @@
+// The engine's contract: start, flags, stop requests, pacing, failures, shutdown, and the threaded
+// run against the inline one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "trans/trans.h"
+#include "trans_harness.h"
+
+namespace gb::testing {
+namespace {
+
+TEST(StartTransition, EffectZeroCopiesAtOnceWithoutAWorker) {
+  Harness t(64, 48);
+  t.Record(false);
+  bool terminated = false;
+  StartTransition(t.screen, t.newFrame, 0, 9, 20, false, [&] { terminated = true; });
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+  EXPECT_EQ(t.screen.dirty(), Rect::FromSize(64, 48));
+  t.pump.ProcessPending(0);
+  EXPECT_FALSE(terminated);  // no worker, so no end-of-worker handler
+  EXPECT_TRUE(t.events.empty());
+}
+
+TEST(StartTransition, OutOfRangeNumbersRunARandomEffect) {
+  for (int32_t effect : {-1, 117, 255}) {
+    Harness t(40, 30);
+    int32_t ran = 0;
+    t.Record(false, [&](const Event&) { ran = TransThread.load()->FEffect; });
+    t.RunThreaded(effect, 8);
+    EXPECT_GE(ran, 1) << effect;
+    EXPECT_LE(ran, kEffectCount) << effect;
+    EXPECT_EQ(t.screen.bitmap(), t.newFrame) << effect;
+  }
+}
+
+TEST(StartTransition, ThreadedRunEndsIdleWithTheNewFrame) {
+  Harness t(80, 60);
+  t.Record(false);
+  bool terminated = false;
+  bool busyAtTerminate = true;
+  TTransThread* threadAtTerminate = reinterpret_cast<TTransThread*>(1);
+  StartTransition(t.screen, t.newFrame, 5, 9, 10, false, [&] {
+    terminated = true;
+    busyAtTerminate = TransBusy;
+    threadAtTerminate = TransThread;
+  });
+  EXPECT_TRUE(TransBusy);
+  EXPECT_NE(TransThread.load(), nullptr);
+  t.pump.RunUntil([&] { return terminated; });
+  EXPECT_FALSE(busyAtTerminate);
+  EXPECT_EQ(threadAtTerminate, nullptr);
+  EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+  // Ten steps of one piece, nine waits between them, and the final full paint.
+  EXPECT_EQ(t.Count('n'), 11);
+  EXPECT_EQ(t.Count('p'), 9);
+  EXPECT_EQ(t.events.back().dst, Rect::FromSize(80, 60));
+}
+
+TEST(StartTransition, WaitReturnsWhenTheTransitionHasEnded) {
+  Harness t(50, 40);
+  StartTransition(t.screen, t.newFrame, 23, 9, 12, true);
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+}
+
+TEST(StartTransition, CallerMayFreeItsFrameAtOnce) {
+  Harness t(64, 48);
+  auto frame = std::make_unique<Bitmap32>(t.newFrame);
+  bool terminated = false;
+  StartTransition(t.screen, *frame, 3, 9, 8, false, [&] { terminated = true; });
+  frame->Fill(0xFF123456u);
+  frame.reset();
+  t.pump.RunUntil([&] { return terminated; });
+  EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+}
+
+TEST(StartTransition, BackToBackTransitionsReuseTheEngine) {
+  Harness t(40, 30);
+  for (int32_t effect : {1, 9, 23, 47}) {
+    t.RunThreaded(effect, 6);
+    EXPECT_FALSE(TransBusy);
+    EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+    t.screen.bitmap() = t.oldFrame;
+  }
+}
+
+// A stop request, made during a painter call of the first step or during the first pacing wait,
+// ends the effect after that step: the rest of the step is still painted, no further step is. The
+// final paint follows unless the saver is closing.
+struct StopCase {
+  const char* name;
+  int32_t effect;
+  char stopAt;  // 'n': in the first paint; 'p': in the first pacing wait
+  bool closing;
+  int paintsBeforeEnd;  // painter calls of the first step
+};
+
+class StopRequest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopRequest, EndsAfterTheCurrentStep) {
+  const StopCase& c = GetParam();
+  Harness t(100, 80);
+  t.Record(false, [&](const Event& e) {
+    if (e.kind == c.stopAt && !TransStop) {
+      TransStop = true;
+      TransClosing = c.closing;
+    }
+  });
+  t.RunThreaded(c.effect, 40);
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  const int finalPaint = c.closing ? 0 : 1;
+  EXPECT_EQ(t.Count('n') + t.Count('o'), c.paintsBeforeEnd + finalPaint);
+  EXPECT_EQ(t.Count('p'), c.stopAt == 'p' ? 1 : 0);
+  if (c.closing) {
+    EXPECT_NE(t.screen.bitmap(), t.newFrame);
+  } else {
+    EXPECT_EQ(t.screen.bitmap(), t.newFrame);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, StopRequest,
+    ::testing::Values(StopCase{"SlideInPaint", 5, 'n', false, 1}, StopCase{"SlideInPaintClosing", 5, 'n', true, 1},
+                      StopCase{"JawsFinishTheirStep", 13, 'n', false, 10},
+                      StopCase{"FallingColumnsClosing", 14, 'n', true, 10},
+                      StopCase{"InPacingWait", 23, 'p', false, 1}, StopCase{"InPacingWaitClosing", 47, 'p', true, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pacing, EveryWaitSleepsAtLeastOnce) {
+  // Each paint takes 50 ms of (virtual) time, far more than the interval: the waits still sleep.
+  Harness t(60, 40);
+  t.Record(false, [&](const Event& e) {
+    if (e.kind == 'n') t.clock.Advance(50);
+  });
+  const int64_t before = t.clock.sleepCount();
+  t.RunInline(5, 12, 9);
+  EXPECT_EQ(t.Count('p'), 11);
+  EXPECT_EQ(t.clock.sleepCount() - before, 11);
+}
+
+TEST(Pacing, WaitsOneIntervalInMillisecondSleeps) {
+  Harness t(60, 40);
+  t.Record(false);
+  const uint32_t start = t.clock.Ticks();
+  const int64_t before = t.clock.sleepCount();
+  t.RunInline(7, 12, 9);
+  EXPECT_EQ(t.clock.sleepCount() - before, 11 * 9);
+  EXPECT_EQ(t.clock.Ticks() - start, 11u * 9u);
+}
+
+TEST(Pacing, ElapsedTimeSurvivesTheTickCounterWrapping) {
+  Harness t(60, 40);
+  t.clock.Advance(0xFFFFFFFFu - 1000 - 20);  // ticks wrap during the run
+  const int64_t before = t.clock.sleepCount();
+  t.RunInline(7, 12, 9);
+  EXPECT_EQ(t.clock.sleepCount() - before, 11 * 9);
+}
+
+TEST(Failures, AnExceptionEndsTheTransitionQuietly) {
+  // A painter that throws on the main thread: the worker gets the exception from Synchronize,
+  // drops it, skips the final paint and still cleans up and reports its end.
+  Harness t(60, 40);
+  int paints = 0;
+  t.Record(false, [&](const Event& e) {
+    if (e.kind != 'p' && ++paints == 3) throw std::runtime_error("paint failed");
+  });
+  t.RunThreaded(13, 20);
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_EQ(paints, 3);
+  EXPECT_NE(t.screen.bitmap(), t.newFrame);
+}
+
+TEST(Failures, InlineRunDropsExceptionsToo) {
+  Harness t(60, 40);
+  t.Record(false, [&](const Event& e) {
+    if (e.kind == 'p') throw std::runtime_error("wait failed");
+  });
+  t.RunInline(23, 20);
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_EQ(t.Count('n'), 1);
+}
+
+TEST(Shutdown, StopsAndJoinsARunningWorkerWithoutItsHandler) {
+  Harness t(120, 90);
+  int paints = 0;
+  t.Record(false, [&](const Event& e) { paints += e.kind == 'n'; });
+  bool terminated = false;
+  StartTransition(t.screen, t.newFrame, 23, 9, 1000, false, [&] { terminated = true; });
+  t.pump.RunUntil([&] { return paints >= 5; });
+  ShutdownTransition();
+  EXPECT_FALSE(TransBusy);
+  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_TRUE(TransClosing);
+  t.pump.ProcessPending(0);
+  EXPECT_FALSE(terminated);
+  EXPECT_LT(paints, 1000);
+  EXPECT_NE(t.screen.bitmap(), t.newFrame);  // no final paint while closing
+}
+
+TEST(Shutdown, PlatformGoingAwayEndsARunningWorker) {
+  // Nothing serves the worker's paints before the harness is destroyed: the engine binding's
+  // destructor must serve them, stop the worker and join it.
+  Harness t(120, 90);
+  StartTransition(t.screen, t.newFrame, 47, 9, 1000, false);
+  EXPECT_TRUE(TransBusy);
+}
+
+TEST(EffectNames, NamesFollowTheEffectList) {
+  EXPECT_EQ(EffectName(1), "Slide From Up Left");
+  EXPECT_EQ(EffectName(22), "Blinds Slide Left");
+  EXPECT_EQ(EffectName(23), "Unfold From Left");
+  EXPECT_EQ(EffectName(64), "Download From Up");
+  EXPECT_EQ(EffectName(65), "Line Drop From Right");
+  EXPECT_EQ(EffectName(89), EffectName(90));
+  EXPECT_EQ(EffectName(101), "Sweep From Inside Out");
+  EXPECT_EQ(EffectName(116), "Fade To Black");
+  EXPECT_EQ(EffectName(0), "");
+  EXPECT_EQ(EffectName(117), "");
+  for (int32_t e = 1; e <= kEffectCount; ++e) EXPECT_FALSE(EffectName(e).empty()) << e;
+}
+
+}  // namespace
+}  // namespace gb::testing
