@@ -89,15 +89,15 @@ TEST(StartTransition, BackToBackTransitionsReuseTheEngine) {
   }
 }
 
-// A stop request, made during a painter call of the first step or during the first pacing wait,
-// ends the effect after that step: the rest of the step is still painted, no further step is. The
-// final paint follows unless the saver is closing.
+// A stop request made during a painter call ends the effect after that step: the rest of the step
+// is still painted, no further step is. Made during a pacing wait, it ends the wait at once; the
+// step loop then runs its next step and stops. The final paint follows unless the saver is closing.
 struct StopCase {
   const char* name;
   int32_t effect;
   char stopAt;  // 'n': in the first paint; 'p': in the first pacing wait
   bool closing;
-  int paintsBeforeEnd;  // painter calls of the first step
+  int paintsPerStep;
 };
 
 class StopRequest : public ::testing::TestWithParam<StopCase> {};
@@ -114,8 +114,9 @@ TEST_P(StopRequest, EndsAfterTheCurrentStep) {
   t.RunThreaded(c.effect, 40);
   EXPECT_FALSE(TransBusy);
   EXPECT_EQ(TransThread.load(), nullptr);
+  const int steps = c.stopAt == 'p' ? 2 : 1;
   const int finalPaint = c.closing ? 0 : 1;
-  EXPECT_EQ(t.Count('n') + t.Count('o'), c.paintsBeforeEnd + finalPaint);
+  EXPECT_EQ(t.Count('n') + t.Count('o'), steps * c.paintsPerStep + finalPaint);
   EXPECT_EQ(t.Count('p'), c.stopAt == 'p' ? 1 : 0);
   if (c.closing) {
     EXPECT_NE(t.screen.bitmap(), t.newFrame);
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, StopRequest,
     ::testing::Values(StopCase{"SlideInPaint", 5, 'n', false, 1}, StopCase{"SlideInPaintClosing", 5, 'n', true, 1},
                       StopCase{"JawsFinishTheirStep", 13, 'n', false, 10},
-                      StopCase{"FallingColumnsClosing", 14, 'n', true, 10},
+                      StopCase{"JawsClosing", 15, 'n', true, 10},
                       StopCase{"InPacingWait", 23, 'p', false, 1}, StopCase{"InPacingWaitClosing", 47, 'p', true, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -37,6 +37,7 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   void Invoke(const std::function<void()>& fn) override;
   void Post(std::function<void()> fn) override;
   bool IsMainThread() const override { return std::this_thread::get_id() == mainThreadId_; }
+  void ProcessPending(uint32_t maxWaitMilliseconds) override { PumpOnce(maxWaitMilliseconds); }
 
   // Waits up to timeoutMs for events and handles everything pending, then presents the windows.
   void PumpOnce(uint32_t timeoutMs);
