@@ -1,0 +1,38 @@
+// The two folders the program builds file names in: its private temporary folder, where payloads
+// are copied out to, and its data folder, where the wallpaper picture goes.
+//
+// This header is the same on every system; system_dirs_posix.cpp implements it for Linux and other
+// POSIX systems, and a Windows build supplies its own file in its place.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace gb {
+
+// The run's private temporary folder, ending with a path separator. Made on first use inside the
+// system's temporary folder (TMPDIR, else /tmp) with mode 0700 and an unpredictable name, so no
+// other user can read the payloads or plant files under the names the program writes. It is
+// removed with everything in it by RemoveTempDir(), at normal exit, and on SIGTERM and SIGINT once
+// InstallTempDirSignalCleanup() has run.
+Result<std::string> TempDir();
+
+// Removes the folder and its contents now (the program's shutdown calls this). Safe to call more
+// than once and when no folder was made; a later TempDir() makes a new folder.
+void RemoveTempDir();
+
+// The same removal, restricted to async-signal-safe calls, for a signal handler of the program's
+// own. Removes plain files and empty subfolders.
+void RemoveTempDirSignalSafe();
+
+// Installs handlers for SIGTERM and SIGINT that remove the folder and then let the signal take its
+// previous course: the earlier handler runs if there was one, else the program ends by the signal
+// as it would have. A signal that was being ignored stays ignored and removes nothing.
+void InstallTempDirSignalCleanup();
+
+// The program's data folder, without a trailing separator: $XDG_DATA_HOME/glimmerbox, by default
+// ~/.local/share/glimmerbox. Not created here; writers create it when they first need it.
+std::string WindowsDir();
+
+}  // namespace gb
