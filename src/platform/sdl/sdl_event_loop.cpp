@@ -128,7 +128,15 @@ void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
     while (!quitting_ && SDL_PollEvent(&event)) Dispatch(event);
   }
   FireDueTimers();
-  for (auto& [id, window] : windows_) window->Poll();
+  bool hostGone = false;
+  for (auto& [id, window] : windows_) {
+    window->Poll();
+    hostGone = hostGone || window->gone();
+  }
+  // A host that closed the window we draw in wants us gone, as a quit request would.
+  if (hostGone && !quitting_) {
+    if (onQuitRequest_) onQuitRequest_(); else Quit();
+  }
 }
 
 void SdlEventLoop::Run() {

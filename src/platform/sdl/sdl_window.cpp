@@ -97,11 +97,19 @@ void SdlWindow::Resize(int width, int height) {
 }
 
 void SdlWindow::Poll() {
-  if (foreign_) {
-    Size size = NativeSize();
-    if (size.width > 0 && size.height > 0) Resize(size.width, size.height);
+  if (foreign_ && !gone_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      auto size = X11WindowSize(info.info.x11.display, info.info.x11.window);
+      if (!size) {
+        gone_ = true;
+        return;
+      }
+      if (size->width > 0 && size->height > 0) Resize(size->width, size->height);
+    }
   }
-  Present();
+  if (!gone_) Present();
 }
 
 void SdlWindow::Invalidate(Rect r) {

@@ -30,6 +30,8 @@ class SdlWindow final : public Window, public Screen {
 
   uint32_t id() const { return id_; }
   bool foreign() const { return foreign_; }
+  // A foreign window that no longer exists (its host closed it).
+  bool gone() const { return gone_; }
 
   // Window
   Screen& screen() override { return *this; }
@@ -56,6 +58,7 @@ class SdlWindow final : public Window, public Screen {
   uint32_t id_;
   bool foreign_;
   bool sawFirstMotion_ = false;
+  bool gone_ = false;
   Bitmap32 buffer_;
   std::vector<SDL_Rect> dirty_;
   std::function<void(const InputEvent&)> onInput_;

@@ -43,4 +43,20 @@ std::optional<Size> X11WindowSize(void* display, uint64_t window) {
   return Size{attributes.width, attributes.height};
 }
 
+uint64_t X11RootWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  uint64_t root = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  return root;
+}
+
+namespace {
+
+int QuietErrorHandler(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+void X11InstallQuietErrorHandler() { XSetErrorHandler(QuietErrorHandler); }
+
 }  // namespace gb

@@ -14,7 +14,15 @@ namespace gb {
 // beyond the root window stay black.
 std::optional<Bitmap32> X11RootSnapshot(Size size);
 
-// The current size of an X11 window on the given display connection.
+// The current size of an X11 window on the given display connection; nothing when the window is
+// gone.
 std::optional<Size> X11WindowSize(void* display, uint64_t window);
+
+// The root window of the default display, or 0 when there is no display.
+uint64_t X11RootWindow();
+
+// Replaces Xlib's default error handler, which ends the program, by one that lets the failing call
+// return: a host's window may vanish at any moment, and that must end the saver cleanly.
+void X11InstallQuietErrorHandler();
 
 }  // namespace gb
