@@ -29,6 +29,9 @@ struct PngReader {
 Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options) {
   PngReader reader;
   if (!png_image_begin_read_from_memory(&reader.image, data.data(), data.size())) return reader.Failure();
+  // A 16-bit file without gamma information would otherwise be taken as linear light and come
+  // out far too bright; such files are sRGB in practice.
+  reader.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   GB_TRY(CheckPictureSize("PNG", reader.image.width, reader.image.height, options));
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(reader.image.width),

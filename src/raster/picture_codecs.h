@@ -59,8 +59,27 @@ struct DecodeOptions {
 
 using Bytes = std::span<const uint8_t>;
 
-// Decodes a PNG file held in memory. (The other decoders and the dispatch by extension follow.)
+// Decodes a picture held in memory, choosing the decoder by extension ("jpg", ".JPG", "" for none).
+Result<Bitmap32> DecodePicture(std::string_view extension, Bytes data, const DecodeOptions& options = {});
+
+// Reads and decodes a picture file, choosing the decoder by the file name's extension (a name
+// without one is decided by its first bytes).
+Result<Bitmap32> LoadPicture(const std::filesystem::path& path, const DecodeOptions& options = {});
+
+// True when some decoder is registered for the extension (case-insensitive, dot optional; the empty
+// extension counts, it is sniffed). wmf and emf count although they fail for now.
+bool IsPictureExtension(std::string_view extension);
+
+// The decoders, one per format, for callers that know the format (and for fuzzing).
+Result<Bitmap32> DecodeBmp(Bytes data, const DecodeOptions& options = {});
+Result<Bitmap32> DecodeIco(Bytes data, const DecodeOptions& options = {});
+Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options = {});
+Result<Bitmap32> DecodeGif(Bytes data, const DecodeOptions& options = {});
+Result<Bitmap32> DecodeTiff(Bytes data, const DecodeOptions& options = {});
 Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options = {});
+Result<Bitmap32> DecodeMetafile(Bytes data, const DecodeOptions& options = {});
+// Decides the format by the first bytes, then decodes.
+Result<Bitmap32> DecodeSniffed(Bytes data, const DecodeOptions& options = {});
 
 // Composites the picture over opaque black: colour := colour * alpha / 255, alpha := 255. This is
 // "drawing the picture onto a new (all 0) bitmap": transparent parts come out black.
