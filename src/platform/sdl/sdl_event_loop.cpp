@@ -139,6 +139,22 @@ void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
   }
 }
 
+void SdlEventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
+  uint64_t end = SDL_GetTicks64() + maxWaitMilliseconds;
+  for (;;) {
+    SDL_PumpEvents();
+    SDL_Event event;
+    bool ran = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, taskEvent_, taskEvent_) > 0) {
+      Dispatch(event);
+      ran = true;
+    }
+    for (auto& [id, window] : windows_) window->Present();
+    if (ran || SDL_GetTicks64() >= end) return;
+    SDL_Delay(1);
+  }
+}
+
 void SdlEventLoop::Run() {
   while (!quitting_) PumpOnce(MillisecondsToNextTimer());
 }

@@ -37,7 +37,9 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   void Invoke(const std::function<void()>& fn) override;
   void Post(std::function<void()> fn) override;
   bool IsMainThread() const override { return std::this_thread::get_id() == mainThreadId_; }
-  void ProcessPending(uint32_t maxWaitMilliseconds) override { PumpOnce(maxWaitMilliseconds); }
+  // Serves only the work other threads sent (Invoke, Post), not input or timers: the engine calls
+  // it while it waits for its worker, where input must not start anything new.
+  void ProcessPending(uint32_t maxWaitMilliseconds) override;
 
   // Waits up to timeoutMs for events and handles everything pending, then presents the windows.
   void PumpOnce(uint32_t timeoutMs);
