@@ -1,0 +1,107 @@
+// The configuration panel's settings controls as plain state, with the rules that tie them
+// together (group tags, the enabled position group, at least one exit condition). A toolkit panel
+// binds its widgets to this model: it reports a user's action through Select or SetChecked and
+// then shows the model's state again, since a rule may have changed other controls (or undone the
+// action itself, as the exit rule does).
+#pragma once
+
+#include <cstdint>
+
+#include "settings/effect_selection.h"
+#include "settings/settings.h"
+
+namespace gb {
+
+struct CheckBox {
+  bool checked = false;
+  bool visible = true;
+};
+
+struct RadioButton {
+  bool checked = false;
+  bool enabled = true;
+};
+
+// A group of radio buttons. Its tag holds the code of the selected button; the settings are
+// written from the tags, not from the buttons.
+struct GroupBox {
+  int32_t tag = 0;
+  bool enabled = true;
+};
+
+// A spin box of whole numbers; setting a value outside its range shows the nearest end.
+struct SpinEdit {
+  double value = 5;
+  double minValue = 1;
+  double maxValue = 60;
+  void SetValue(double v);
+};
+
+struct TrackBar {
+  int32_t position = 4;
+  int32_t minValue = 1;
+  int32_t maxValue = 10;
+  void SetPosition(int32_t p);
+};
+
+// Members are named after the panel's controls; initial values are the design states.
+struct ConfigPanel {
+  // "General"
+  SpinEdit edSeconds;
+  GroupBox gbOrder;
+  RadioButton rbSequential{true};
+  RadioButton rbRandom;
+  RadioButton rbMixed;
+  CheckBox cbDesktop;
+  // "Position"
+  GroupBox gbSize;
+  RadioButton rbSizeResize{true};
+  RadioButton rbSizeResizeBig;
+  RadioButton rbSizeStretch;
+  RadioButton rbSizeNone;
+  GroupBox gbPosition{0, false};
+  RadioButton rbPosCenter{true, false};
+  RadioButton rbPosRandom{false, false};
+  // "Effects"
+  EffectList lbEffects;
+  TrackBar tbEffectSpeed;
+  // "Sound"
+  CheckBox cbMute;
+  CheckBox cbLoop{true};
+  CheckBox cbShuffle;
+  CheckBox cbPlayOneRandom;
+  // "Behavior"
+  CheckBox cbExitMouseMove{true};
+  CheckBox cbExitMouseButton{true};
+  CheckBox cbExitKeyboard{true};
+  CheckBox cbExitEscape;
+
+  // A click on a radio button of this panel: selects it in its group, then runs the group's
+  // handler.
+  void Select(RadioButton& button);
+  // A change of a check box's state by the user or by the program; a change of an exit box runs
+  // the exit rule.
+  void SetChecked(CheckBox& box, bool checked);
+
+  // Size group: enables the position group for the sizes that keep the picture's own size or
+  // shrink it, disables it for the others; sets gbSize's tag (0 resize, 1 stretch, 2 none,
+  // 4 resize only if too big).
+  void rbSizeResizeClick();
+  // Position group: gbPosition's tag, 0 centre, 1 random.
+  void rbPosCenterClick();
+  // Order group: gbOrder's tag, 0 sequential, 1 random, 2 mixed.
+  void rbSequentialClick();
+  // The exit rule: when no exit box is ticked any more, the clicked one is ticked again.
+  void cbExitKeyboardClick(CheckBox& clicked);
+  void btnSelectAllClick();
+  void btnSelectNoneClick();
+};
+
+// Brings the controls to the settings in force. The main window's timer interval, which follows
+// `Seconds` as well, is the window's own business.
+void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel);
+
+// The settings as the panel shows them: what is written back when the panel closes.
+Settings SettingsFromControls(const ConfigPanel& panel);
+
+}  // namespace gb
