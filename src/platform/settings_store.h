@@ -25,7 +25,7 @@ struct ForeignSettingValue {
 };
 
 // int32_t: an integer value (the 32 bits of a DWORD, read as signed). std::string: a text value,
-// in Windows-1252 like every text of a package.
+// UTF-8 like every text the program holds.
 using SettingValue = std::variant<int32_t, std::string, ForeignSettingValue>;
 
 struct NamedSettingValue {
@@ -50,7 +50,7 @@ class SettingsStore {
 
   // The values under `key`, or std::nullopt when the key does not exist. Reading never creates
   // anything. An error means the store itself could not be read (unreadable or malformed file).
-  // `key` is the saver's title as its package stores it (Windows-1252 text).
+  // `key` is the saver's title (UTF-8).
   virtual Result<std::optional<SettingValues>> Read(std::string_view key) = 0;
 
   // Stores `values` under `key`, creating the key when it is missing. Values of the key not named

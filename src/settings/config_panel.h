@@ -37,6 +37,14 @@ struct SpinEdit {
   void SetValue(double v);
 };
 
+struct TabSheet {
+  bool visible = true;
+};
+
+struct Button {
+  bool visible = true;
+};
+
 struct TrackBar {
   int32_t position = 4;
   int32_t minValue = 1;
@@ -46,6 +54,13 @@ struct TrackBar {
 
 // Members are named after the panel's controls; initial values are the design states.
 struct ConfigPanel {
+  TabSheet tsGeneral;
+  TabSheet tsPosition;
+  TabSheet tsEffects;
+  TabSheet tsSound;
+  TabSheet tsBehavior;
+  Button btnWebsite;
+
   // "General"
   SpinEdit edSeconds;
   GroupBox gbOrder;

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,57 +38,23 @@ Error SystemError(const std::string& what, const fs::path& path) {
   return Fail(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-// Windows-1252 bytes 0x80 to 0x9F; the five bytes the code page leaves undefined map to the C1
-// controls of the same value, as the system's own conversion does.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Windows1252ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto byte = static_cast<unsigned char>(ch);
-    AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char32_t{byte});
-  }
-  return out;
-}
-
-// Decodes well-formed UTF-8 (toml++ checks it while parsing) back into Windows-1252; std::nullopt
-// when a character has no place in that code page.
-std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// toml++ writes strings as they are: text that is not UTF-8 would make the file unreadable.
+bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     auto lead = static_cast<unsigned char>(text[i]);
-    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += length;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
     }
-    auto it = std::find(kHighControls.begin(), kHighControls.end(), c);
-    if (it == kHighControls.end()) return std::nullopt;
-    out.push_back(static_cast<char>(0x80 + (it - kHighControls.begin())));
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
   }
-  return out;
+  return true;
 }
 
 // The file's text; std::nullopt when there is no file.
@@ -144,11 +108,7 @@ SettingValue FromNode(const toml::node& node) {
         return ForeignSettingValue{"an integer beyond 32 bits"};
       return static_cast<int32_t>(static_cast<uint32_t>(v));
     }
-    case toml::node_type::string: {
-      std::optional<std::string> text = Utf8ToWindows1252(node.as_string()->get());
-      if (!text) return ForeignSettingValue{"a string with characters outside Windows-1252"};
-      return *std::move(text);
-    }
+    case toml::node_type::string: return node.as_string()->get();
     case toml::node_type::floating_point: return ForeignSettingValue{"a real number"};
     case toml::node_type::boolean: return ForeignSettingValue{"a boolean"};
     case toml::node_type::array: return ForeignSettingValue{"an array"};
@@ -214,7 +174,7 @@ Result<std::optional<SettingValues>> TomlSettingsStore::Read(std::string_view ke
   Result<toml::table*> savers = Subtable(*root, "savers", file_);
   if (!savers) return savers.error();
   if (!*savers) return Found();
-  Result<toml::table*> table = Subtable(**savers, Windows1252ToUtf8(key), file_);
+  Result<toml::table*> table = Subtable(**savers, std::string(key), file_);
   if (!table) return table.error();
   if (!*table) return Found();
   SettingValues values;
@@ -223,6 +183,7 @@ Result<std::optional<SettingValues>> TomlSettingsStore::Read(std::string_view ke
 }
 
 Status TomlSettingsStore::Write(std::string_view key, const SettingValues& values) {
+  if (!IsUtf8(key)) return Fail("settings title is not UTF-8 text");
   fs::path target = WriteTarget(file_);
   fs::path folder = target.parent_path();
   std::error_code ec;
@@ -242,7 +203,7 @@ Status TomlSettingsStore::Write(std::string_view key, const SettingValues& value
   Result<toml::table*> savers = Subtable(*root, "savers", target);
   if (!savers) return savers.error();
   if (!*savers) *savers = root->insert_or_assign("savers", toml::table{}).first->second.as_table();
-  std::string title = Windows1252ToUtf8(key);
+  std::string title(key);
   Result<toml::table*> table = Subtable(**savers, title, target);
   if (!table) return table.error();
   if (!*table) *table = (*savers)->insert_or_assign(title, toml::table{}).first->second.as_table();
@@ -251,7 +212,8 @@ Status TomlSettingsStore::Write(std::string_view key, const SettingValues& value
     if (const int32_t* number = std::get_if<int32_t>(&v.value)) {
       (*table)->insert_or_assign(v.name, int64_t{*number});
     } else if (const std::string* text = std::get_if<std::string>(&v.value)) {
-      (*table)->insert_or_assign(v.name, Windows1252ToUtf8(*text));
+      if (!IsUtf8(*text)) return Fail("settings of \"" + title + "\": \"" + v.name + "\" is not UTF-8 text");
+      (*table)->insert_or_assign(v.name, *text);
     } else {
       return Fail("settings of \"" + title + "\": \"" + v.name + "\" has a type the settings file cannot hold");
     }

@@ -4,7 +4,7 @@
 //   Seconds = 90        # integers for the numeric values and flags
 //   Effect = "\u0001"   # strings for the text values
 //
-// Titles (Windows-1252 in a package) are written as UTF-8. Writing replaces the file atomically (a temporary file in the same folder, then a rename) under
+// Writing replaces the file atomically (a temporary file in the same folder, then a rename) under
 // an exclusive lock on the folder, so two panels closing at once both keep their titles' tables.
 // Other titles, and values of a title that are not written, are kept; comments and formatting of
 // a hand-edited file are not.

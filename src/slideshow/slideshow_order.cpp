@@ -67,8 +67,18 @@ void SlideshowOrder::RefillMixBag(int32_t previous) {
     int32_t b = RandomInt(n);
     std::swap(mixBag_[a], mixBag_[b]);
     if (n == 1) break;
-    if (swaps > int64_t{3} * n && mixBag_.back() != previous) break;
+    if (swaps > int64_t{3} * n && FirstShownOfBag() != previous) break;
   }
+}
+
+// The item a fresh bag puts on the screen first. With an intro item and three items or more, a 0
+// at the end is drawn and refused, so the one before it comes first; judging the bag by its last
+// element alone would let that one repeat the item shown last. (With two items and an intro item,
+// item 1 follows itself anyway.)
+int32_t SlideshowOrder::FirstShownOfBag() const {
+  auto last = mixBag_.rbegin();
+  if (introItem_ && itemCount_ >= 3 && *last == 0) ++last;
+  return *last;
 }
 
 int32_t RandomEffect(std::string_view selection) {

@@ -46,6 +46,7 @@ class SlideshowOrder {
   int32_t DrawRandom(int32_t previous) const;
   int32_t DrawMixed(int32_t previous);
   void RefillMixBag(int32_t previous);
+  int32_t FirstShownOfBag() const;
 
   int32_t itemCount_;
   int32_t displayOrder_;

@@ -96,20 +96,35 @@ TEST_F(TomlStoreTest, OtherTitlesAndUnwrittenValuesAreKept) {
   EXPECT_EQ(ReadBack(store, "Second Saver"), (SettingValues{{"Effect", std::string("\x02")}, {"Seconds", 21}}));
 }
 
-TEST_F(TomlStoreTest, TitlesAreWindows1252AndAppearInTheFileAsUtf8) {
+TEST_F(TomlStoreTest, AnyTitleIsItsOwnTable) {
   TomlSettingsStore store(file_);
-  const std::string title = "Caf\xE9 \x80 \"quoted\" 'single'";
-  ASSERT_TRUE(store.Write(title, {{"Seconds", 3}}).ok());
-  EXPECT_NE(FileText().find("Caf\xC3\xA9 \xE2\x82\xAC"), std::string::npos) << FileText();
-  EXPECT_EQ(ReadBack(store, title), (SettingValues{{"Seconds", 3}}));
-  EXPECT_FALSE(store.Read("Cafe \x80 \"quoted\" 'single'")->has_value());
+  const std::string titles[] = {
+      "Caf\u00e9 \u20ac \"quoted\" 'single'", "[savers.x]", "a.b", "", "tab\there\x01\x7f", "\u9727\U0001F30C",
+      "Caf\u00e9 \u20ac \"quoted\" 'single' ",
+  };
+  for (size_t i = 0; i < std::size(titles); ++i) {
+    ASSERT_TRUE(store.Write(titles[i], {{"Seconds", static_cast<int32_t>(i)}}).ok()) << titles[i];
+  }
+  EXPECT_NE(FileText().find("Caf\u00e9 \u20ac"), std::string::npos) << FileText();  // readable in the file
+  for (size_t i = 0; i < std::size(titles); ++i) {
+    EXPECT_EQ(ReadBack(store, titles[i]), (SettingValues{{"Seconds", static_cast<int32_t>(i)}})) << titles[i];
+  }
+}
 
-  // Every byte survives as a title and as text.
-  std::string everyByte;
-  for (int b = 1; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
-  ASSERT_TRUE(store.Write(everyByte, {{"Text", everyByte}}).ok());
-  EXPECT_EQ(ReadBack(store, everyByte), (SettingValues{{"Text", everyByte}}));
-  EXPECT_EQ(ReadBack(store, title), (SettingValues{{"Seconds", 3}}));
+TEST_F(TomlStoreTest, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
+  TomlSettingsStore store(file_);
+  ASSERT_TRUE(store.Write("T", {{"Seconds", 1}}).ok());
+  const std::string before = FileText();
+  EXPECT_FALSE(store.Write("Caf\xE9", {{"Seconds", 2}}).ok());
+  EXPECT_FALSE(store.Write("T", {{"Seconds", 2}, {"Effect", std::string("\xC3")}}).ok());
+  EXPECT_FALSE(store.Write("T", {{"Effect", std::string("\xED\xA0\x80")}}).ok());  // a surrogate
+  EXPECT_FALSE(store.Write("T", {{"Effect", std::string("\xC0\xAF")}}).ok());      // overlong
+  EXPECT_EQ(FileText(), before);
+  // Every effect number is plain text in the file.
+  std::string everyEffect;
+  for (int e = 1; e <= 116; ++e) everyEffect.push_back(static_cast<char>(e));
+  ASSERT_TRUE(store.Write("T", {{"Effect", everyEffect}}).ok());
+  EXPECT_EQ(ReadBack(store, "T"), (SettingValues{{"Effect", everyEffect}, {"Seconds", 1}}));
 }
 
 TEST_F(TomlStoreTest, HandEditedValuesOfOtherTypesAreReportedAsWrongTypes) {
@@ -130,7 +145,6 @@ TEST_F(TomlStoreTest, HandEditedValuesOfOtherTypesAreReportedAsWrongTypes) {
       {"Seconds = [1]", ForeignSettingValue{"an array"}, false},
       {"Seconds = { a = 1 }", ForeignSettingValue{"a table"}, false},
       {"Seconds = 1979-05-27", ForeignSettingValue{"a date or time"}, false},
-      {"Seconds = \"\\u0100\"", ForeignSettingValue{"a string with characters outside Windows-1252"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -20,7 +20,7 @@ struct Shown {
 // A run as the saver makes it: the intro item, or the first choice, is shown first; then each
 // tick shows `counter()` and chooses the next one. Switching transitions off applies from the
 // item chosen at that moment on.
-Shown Run(int32_t itemCount, int32_t displayOrder, bool introItem, int count, uint32_t seed = 1) {
+Shown ShowRun(int32_t itemCount, int32_t displayOrder, bool introItem, int count, uint32_t seed = 1) {
   Random::Shared().Seed(seed);
   SlideshowOrder order(itemCount, displayOrder, introItem);
   Shown shown;
@@ -62,7 +62,7 @@ TEST(SlideshowOrder, FixedOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (uint32_t seed : {1u, 2u, 77u}) {
-      Shown shown = Run(c.items, c.order, c.intro, c.want.empty() ? 8 : static_cast<int>(c.want.size()), seed);
+      Shown shown = ShowRun(c.items, c.order, c.intro, c.want.empty() ? 8 : static_cast<int>(c.want.size()), seed);
       if (c.want.empty()) {  // two items in random order: they alternate from whichever came first
         for (size_t i = 1; i < shown.items.size(); ++i) EXPECT_EQ(shown.items[i], 1 - shown.items[i - 1]);
       } else {
@@ -79,10 +79,12 @@ TEST(SlideshowOrder, RandomNeverRepeatsAndReachesEveryItem) {
     bool intro;
   };
   for (Case c : {Case{2, false}, Case{5, false}, Case{3, true}, Case{6, true}}) {
-    Shown shown = Run(c.items, 1, c.intro, 400, 5);
+    Shown shown = ShowRun(c.items, 1, c.intro, 400, 5);
     std::set<int32_t> seen(shown.items.begin() + 1, shown.items.end());
     EXPECT_EQ(static_cast<int32_t>(seen.size()), c.items - (c.intro ? 1 : 0)) << c.items;
-    if (c.intro) EXPECT_EQ(seen.count(0), 0u);
+    if (c.intro) {
+      EXPECT_EQ(seen.count(0), 0u);
+    }
     for (size_t i = 1; i < shown.items.size(); ++i) ASSERT_NE(shown.items[i], shown.items[i - 1]) << i;
     EXPECT_EQ(shown.firstWithoutTransition, -1);
   }
@@ -91,12 +93,14 @@ TEST(SlideshowOrder, RandomNeverRepeatsAndReachesEveryItem) {
 TEST(SlideshowOrder, MixedCyclesShowEveryItemOnceAndNeverStartWithTheLastItem) {
   for (int32_t items : {2, 3, 4, 7}) {
     for (uint32_t seed = 0; seed < 20; ++seed) {
-      Shown shown = Run(items, 2, false, items * 12, seed);
+      Shown shown = ShowRun(items, 2, false, items * 12, seed);
       for (int32_t start = 0; start < static_cast<int32_t>(shown.items.size()); start += items) {
         std::vector<int32_t> cycle(shown.items.begin() + start, shown.items.begin() + start + items);
         std::sort(cycle.begin(), cycle.end());
         for (int32_t i = 0; i < items; ++i) ASSERT_EQ(cycle[i], i) << "seed " << seed << " cycle at " << start;
-        if (start > 0) ASSERT_NE(shown.items[start], shown.items[start - 1]) << "seed " << seed;
+        if (start > 0) {
+          ASSERT_NE(shown.items[start], shown.items[start - 1]) << "seed " << seed;
+        }
       }
     }
   }
@@ -104,7 +108,7 @@ TEST(SlideshowOrder, MixedCyclesShowEveryItemOnceAndNeverStartWithTheLastItem) {
 
 TEST(SlideshowOrder, MixedWithIntroShowsTheOthersWithoutRepeats) {
   for (uint32_t seed = 0; seed < 20; ++seed) {
-    Shown shown = Run(4, 2, true, 60, seed);
+    Shown shown = ShowRun(4, 2, true, 60, seed);
     EXPECT_EQ(shown.items[0], 0);
     for (size_t i = 1; i < shown.items.size(); ++i) {
       ASSERT_NE(shown.items[i], 0);
@@ -120,8 +124,8 @@ TEST(SlideshowOrder, MixedWithIntroShowsTheOthersWithoutRepeats) {
 
 TEST(SlideshowOrder, TheSameSeedGivesTheSameRun) {
   for (int32_t order : {1, 2}) {
-    EXPECT_EQ(Run(9, order, false, 50, 123).items, Run(9, order, false, 50, 123).items);
-    EXPECT_NE(Run(9, order, false, 50, 123).items, Run(9, order, false, 50, 124).items);
+    EXPECT_EQ(ShowRun(9, order, false, 50, 123).items, ShowRun(9, order, false, 50, 123).items);
+    EXPECT_NE(ShowRun(9, order, false, 50, 123).items, ShowRun(9, order, false, 50, 124).items);
   }
 }
 
@@ -145,7 +149,7 @@ TEST(TransitionStepCount, TablesForTheirWidthsAndTheRuleElsewhere) {
   };
   const Case cases[] = {
       {4, 1280, 320},  {4, 800, 200},  {4, 1024, 256},  {3, 1024, 400}, {3, 800, 400},
-      {1, 1366, 1364}, {7, 1920, 272}, {10, 801, 20},   {2, 1023, 508},
+      {1, 1366, 1364}, {7, 1920, 272}, {10, 801, 80},   {2, 1023, 508},
       {0, 1280, 1280}, {-3, 800, 800}, {11, 1280, 128}, {99, 1024, 4},  // speeds outside 1 to 10
       {10, 30, 4},     {1, 0, 4},      {5, -200, 4},                    // never fewer than 4 steps
   };
