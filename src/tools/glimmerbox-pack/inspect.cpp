@@ -112,7 +112,7 @@ std::string PackageSummary(const Package& pkg) {
   int column = 11;
   for (const auto& f : HeaderFields()) {
     if (kLayout.count(f.name)) continue;
-    const bool colour = f.name.find("Color") != std::string_view::npos;
+    const bool colour = f.name.ends_with("Color") || f.name.starts_with("BackColor");
     const std::string value = colour ? Printf("0x%08X", static_cast<uint32_t>(f.Get(h))) : std::to_string(f.Get(h));
     const std::string entry = " " + std::string(f.name) + "=" + value;
     if (column + entry.size() > 100) {
