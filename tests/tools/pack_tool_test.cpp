@@ -297,6 +297,26 @@ TEST_F(PackToolTest, UnsafeExtensionsAreExtractedAsBin) {
   EXPECT_NE(r.err.find("not usable in a file name"), std::string::npos);
 }
 
+// The README's manifest example must stay a manifest the tool accepts.
+TEST_F(PackToolTest, ReadmeManifestExampleBuilds) {
+  const std::string readme = ReadFile(fs::path(GB_TEST_DATA_DIR).parent_path().parent_path() / "README.md");
+  const size_t section = readme.find("### The manifest");
+  ASSERT_NE(section, std::string::npos);
+  const size_t begin = readme.find("```toml\n", section) + 8;
+  const std::string manifest = readme.substr(begin, readme.find("```", begin) - begin);
+  for (const char* file : {"art/backdrop.jpg", "art/preview.bmp", "art/banner.bin", "photos/aurora.jpg",
+                           "clips/sled.avi", "masks/oval.png", "music/theme.mp3"}) {
+    fs::create_directories((dir_ / file).parent_path());
+    WriteFile(dir_ / file, "bytes");
+  }
+  WriteFile(dir_ / "readme.toml", manifest);
+  ToolRun r = RunTool(dir_, {"build", (dir_ / "readme.toml").string(), "-o", (dir_ / "pkg").string(), "--bare"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json j = InspectJson(dir_ / "pkg");
+  EXPECT_EQ(j["strings"]["Title"], "Northern Lights");
+  EXPECT_EQ(j["items"].size(), 2u);
+}
+
 TEST_F(PackToolTest, HelpEverywhere) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"build", "--help"}, {"inspect", "--help"}, {"extract", "--help"}}) {
