@@ -1,0 +1,134 @@
+// Random piece effects 96 to 100: the new picture appears band by band or cell by cell in a
+// shuffled order. The pieces are listed and shuffled once, at the first step, and taken from the
+// end of the list, several per step for the finer grids.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/arith.h"
+#include "base/random.h"
+#include "raster/region.h"
+#include "trans/family_steps.h"
+#include "trans/trans_thread.h"
+
+namespace gb {
+namespace {
+
+enum class PieceKind { HorizontalBand, VerticalBand, Cell, CellEllipse };
+
+struct PiecesVariant {
+  PieceKind kind;
+  // Divisions d = min(N, (H or W) div sizeDivisor), or fixedDivisions when that is not 0.
+  int32_t sizeDivisor;
+  int32_t fixedDivisions;
+  bool severalPerStep;  // max(1, (d div 4) * 4) pieces per step instead of one
+};
+
+constexpr PiecesVariant kPiecesVariants[] = {
+    {PieceKind::HorizontalBand, 1, 0, false},  // 96 Random Horizontal Lines: d = min(N, H)
+    {PieceKind::VerticalBand, 1, 0, false},    // 97 Random Vertical Lines: d = min(N, W)
+    {PieceKind::Cell, 4, 0, true},             // 98 Random Rectangles: d = min(N, H div 4)
+    {PieceKind::CellEllipse, 8, 0, true},      // 99 Random Ellipses: d = min(N, H div 8)
+    {PieceKind::CellEllipse, 0, 10, false},    // 100 Random Large Ellipses: d = 10
+};
+
+// A piece: a band number (f), or a grid cell (f, g).
+struct Piece {
+  int32_t f;
+  int32_t g;
+};
+
+int32_t Divisions(const PiecesVariant& v, int32_t w, int32_t h, int32_t n) {
+  if (v.fixedDivisions != 0) return v.fixedDivisions;
+  const int32_t size = v.kind == PieceKind::VerticalBand ? w : h;
+  // A frame too small for even one division (under 4 or 8 rows) still gets one, rather than a
+  // division by zero.
+  return std::max(1, std::min(n, Div(size, v.sizeDivisor)));
+}
+
+// The list in its unshuffled order: bands 0 .. d - 1, or the (d + 1)^2 cells row by row, the cell
+// at (d + 1) g + f being (f, g).
+std::vector<Piece> ListPieces(const PiecesVariant& v, int32_t d) {
+  std::vector<Piece> pieces;
+  if (v.kind == PieceKind::HorizontalBand || v.kind == PieceKind::VerticalBand) {
+    pieces.reserve(static_cast<size_t>(d));
+    for (int32_t k = 0; k < d; ++k) pieces.push_back({k, 0});
+    return pieces;
+  }
+  pieces.reserve(static_cast<size_t>(d + 1) * static_cast<size_t>(d + 1));
+  for (int32_t g = 0; g <= d; ++g) {
+    for (int32_t f = 0; f <= d; ++f) pieces.push_back({f, g});
+  }
+  return pieces;
+}
+
+// Every entry is swapped with one drawn from the whole list (not the classic unbiased shuffle, but
+// the order the effect has always had for a given seed).
+void Shuffle(std::vector<Piece>& pieces) {
+  const auto length = static_cast<int32_t>(pieces.size());
+  for (int32_t k = 0; k < length; ++k) std::swap(pieces[k], pieces[RandomInt(length)]);
+}
+
+// (size * k) div d without overflow.
+int32_t Cut(int32_t size, int32_t k, int32_t d) {
+  return static_cast<int32_t>(static_cast<int64_t>(size) * k / d);
+}
+
+Region PieceRegion(const PiecesVariant& v, Piece p, int32_t w, int32_t h, int32_t d) {
+  switch (v.kind) {
+    case PieceKind::HorizontalBand:
+      return Region::FromRect({0, Cut(h, p.f, d), w, Cut(h, p.f + 1, d)});
+    case PieceKind::VerticalBand:
+      return Region::FromRect({Cut(w, p.f, d), 0, Cut(w, p.f + 1, d), h});
+    case PieceKind::Cell:
+      return Region::FromRect({Cut(w, p.f, d), Cut(h, p.g, d), Cut(w, p.f + 1, d), Cut(h, p.g + 1, d)});
+    case PieceKind::CellEllipse:
+      // Centred on the grid point (W f / d, H g / d), one cell to each side.
+      return Region::Ellipse({Cut(w, p.f - 1, d), Cut(h, p.g - 1, d), Cut(w, p.f + 1, d), Cut(h, p.g + 1, d)});
+  }
+  return {};
+}
+
+// Unites regions pairwise, so many small pieces cost about n log n span merges rather than n^2.
+Region UniteAll(std::vector<Region>& regions) {
+  if (regions.empty()) return {};
+  for (size_t stride = 1; stride < regions.size(); stride *= 2) {
+    for (size_t k = 0; k + stride < regions.size(); k += 2 * stride) {
+      regions[k] = regions[k].Union(regions[k + stride]);
+    }
+  }
+  return std::move(regions[0]);
+}
+
+}  // namespace
+
+void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
+                                      int32_t interval) {
+  const PiecesVariant& v = kPiecesVariants[std::clamp(variant, 1, 5) - 1];
+  const int32_t n = Steps();
+  const int32_t d = Divisions(v, w, h, n);
+  const int32_t perStep = v.severalPerStep ? std::max(1, Div(d, 4) * 4) : 1;
+  // The step bound N^3 passes the 32-bit range from N = 1291 on.
+  const int64_t stepBound = int64_t{n} * n * n;
+  std::vector<Piece> pieces;
+  std::vector<Region> stepRegions;
+
+  RunReveal(*this, interval, [&](int64_t i) -> RevealStep {
+    if (i == 0) {
+      pieces = ListPieces(v, d);
+      Shuffle(pieces);
+    }
+    const bool hadPieces = !pieces.empty();
+    stepRegions.clear();
+    for (int32_t k = 0; k < perStep && !pieces.empty(); ++k) {
+      stepRegions.push_back(PieceRegion(v, pieces.back(), w, h, d));
+      pieces.pop_back();
+    }
+    const bool last = (hadPieces && pieces.empty()) || i + 1 >= stepBound;
+    if (stepRegions.empty()) return {std::nullopt, last};
+    return {UniteAll(stepRegions), last};
+  });
+}
+
+}  // namespace gb

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "family_run.h"
+
+namespace gb {
+namespace {
+
+using testing::FamilyRun;
+using testing::IsNewPixel;
+using testing::OldPixelCount;
+using testing::RunFamily;
+
+TEST(RandomPiecesEffect, StepCounts) {
+  struct Case { int32_t effect; int32_t w, h, n; size_t steps; };
+  const Case cases[] = {
+      {96, 80, 60, 16, 16},     // d = N bands
+      {96, 80, 50, 64, 50},     // H < N: one band per pixel row
+      {97, 40, 60, 64, 40},     // W < N: one band per pixel column
+      {98, 800, 600, 64, 67},   // d = 64: 65 x 65 = 4225 cells, 64 per step, the last step takes 1
+      {99, 160, 120, 16, 22},   // d = min(16, 120 div 8) = 15: 256 cells, 12 per step
+      {100, 80, 60, 16, 121},   // always 11 x 11 cells, one per step
+      {100, 80, 60, 4, 64},     // ... unless N^3 is smaller: N = 4 stops after 64 steps
+  };
+  for (const Case& c : cases) {
+    const FamilyRun run = RunFamily({.effect = c.effect, .width = c.w, .height = c.h, .steps = c.n});
+    EXPECT_EQ(run.steps(), c.steps) << c.effect << " " << c.w << "x" << c.h << " N " << c.n;
+  }
+}
+
+TEST(RandomPiecesEffect, CoversTheFrameByTheLastStep) {
+  for (int32_t effect = 96; effect <= 100; ++effect) {
+    const FamilyRun run = RunFamily({.effect = effect, .width = 160, .height = 120, .steps = 16});
+    EXPECT_EQ(OldPixelCount(run.lastStepScreen), 0) << effect;
+  }
+}
+
+// Each step of Random Horizontal Lines uncovers exactly one whole band, every band once.
+TEST(RandomPiecesEffect, LinesUncoverOneWholeBandPerStep) {
+  const FamilyRun run = RunFamily({.effect = 96, .width = 30, .height = 40, .steps = 8, .keepStepScreens = true});
+  ASSERT_EQ(run.steps(), 8u);
+  std::set<int32_t> bands;
+  Bitmap32 before = testing::PatternFrame(30, 40, false);
+  for (const Bitmap32& now : run.stepScreens) {
+    int32_t firstRow = -1, rows = 0;
+    for (int32_t y = 0; y < 40; ++y) {
+      const bool changed = IsNewPixel(now.At(0, y)) && !IsNewPixel(before.At(0, y));
+      for (int32_t x = 0; x < 30; ++x) ASSERT_EQ(IsNewPixel(now.At(x, y)) && !IsNewPixel(before.At(x, y)), changed);
+      if (!changed) continue;
+      if (firstRow < 0) firstRow = y;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 5);  // 40 / 8
+    EXPECT_EQ(firstRow % 5, 0);
+    bands.insert(firstRow / 5);
+    before = now;
+  }
+  EXPECT_EQ(bands.size(), 8u);
+}
+
+// The shuffle draws from the shared generator: the same seed gives the same order, another seed
+// another one.
+TEST(RandomPiecesEffect, OrderFollowsTheSharedGenerator) {
+  auto screens = [](uint32_t seed) {
+    return RunFamily({.effect = 97, .width = 64, .height = 20, .steps = 16, .seed = seed, .keepStepScreens = true}).stepScreens;
+  };
+  EXPECT_EQ(screens(7), screens(7));
+  EXPECT_NE(screens(7), screens(8));
+}
+
+}  // namespace
+}  // namespace gb
