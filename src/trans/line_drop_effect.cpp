@@ -5,7 +5,7 @@
 
 #include "base/arith.h"
 #include "trans/family_steps.h"
-#include "trans/moving_pieces.h"
+#include "trans/pieces.h"
 #include "trans/trans_thread.h"
 
 namespace gb {
@@ -55,9 +55,9 @@ void TTransThread::LineDropEffect(Screen& canvas, const Bitmap32& newFrame, int3
 
   TFold fold;
   if (v.vertical) {
-    fold.Init(0, start, w, signedStrip, n, 0.0, signedMove, canvas, newFrame);
+    fold.Init(0, start, w, signedStrip, n, 0.0, signedMove, &canvas, &newFrame);
   } else {
-    fold.Init(start, 0, signedStrip, h, n, signedMove, 0.0, canvas, newFrame);
+    fold.Init(start, 0, signedStrip, h, n, signedMove, 0.0, &canvas, &newFrame);
   }
 
   MarkTick();

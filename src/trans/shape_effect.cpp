@@ -11,6 +11,7 @@
 #include "base/arith.h"
 #include "raster/region.h"
 #include "trans/family_steps.h"
+#include "trans/shape_effect.h"
 #include "trans/trans.h"
 #include "trans/trans_thread.h"
 
@@ -244,6 +245,10 @@ Region VariantRegion(const ShapeVariant& v, int32_t w, int32_t h, int32_t n, int
 }
 
 }  // namespace
+
+Region ShapeStepRegion(int32_t variant, int32_t w, int32_t h, int32_t n, int64_t i) {
+  return VariantRegion(kShapeVariants[std::clamp(variant, 1, 19) - 1], w, h, n, i);
+}
 
 void TTransThread::ShapeEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                int32_t interval) {

@@ -8,7 +8,7 @@
 #include "base/arith.h"
 #include "raster/draw.h"
 #include "trans/family_steps.h"
-#include "trans/moving_pieces.h"
+#include "trans/pieces.h"
 #include "trans/trans_thread.h"
 
 namespace gb {
@@ -108,7 +108,7 @@ void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t 
     pieces[k] = std::make_unique<TZoom>();
     pieces[k]->Init(p.x.Of(w), p.y.Of(h), p.width.Of(w), p.height.Of(h), n, p.left.Of(w, n), p.top.Of(h, n),
                     p.right.Of(w, n), p.bottom.Of(h, n), p.srcLeft.Of(w), p.srcTop.Of(h), p.srcRight.Of(w),
-                    p.srcBottom.Of(h), canvas, newFrame);
+                    p.srcBottom.Of(h), &canvas, &newFrame);
   }
 
   MarkTick();

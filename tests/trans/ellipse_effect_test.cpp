@@ -48,7 +48,7 @@ TEST(EllipseEffect, StepCountsAndCoverage) {
 
 TEST(EllipseEffect, EllipseOutChangesNothingAtStepZero) {
   const FamilyRun run = RunFamily({.effect = 71, .width = 200, .height = 150, .steps = 32, .keepStepScreens = true});
-  EXPECT_EQ(run.stepScreens[0], testing::PatternFrame(200, 150, false));
+  EXPECT_EQ(run.stepScreens[0], testing::RevealPattern(200, 150, false));
   EXPECT_GT(OldPixelCount(run.stepScreens[0]) - OldPixelCount(run.stepScreens[1]), 0);
 }
 
@@ -67,7 +67,7 @@ TEST(EllipseEffect, EllipseInWithNegativeJKeepsASmallEllipseOld) {
   }
   // Roughly the ellipse's area, pi * 7 * 5.
   EXPECT_NEAR(static_cast<double>(old), std::numbers::pi * cw * ch, 25.0);
-  EXPECT_EQ(run.finalScreen, testing::PatternFrame(200, 150, true));
+  EXPECT_EQ(run.finalScreen, testing::RevealPattern(200, 150, true));
 }
 
 }  // namespace

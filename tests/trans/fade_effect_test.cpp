@@ -26,8 +26,8 @@ TEST(FadeEffect, StepCountsFollowD) {
 // Each step of the crossfade shows old blended toward new by v / 255.
 TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
   const FamilyRun run = RunFamily({.effect = 115, .width = 40, .height = 30, .steps = 64, .keepStepScreens = true});
-  Bitmap32 oldFrame = testing::PatternFrame(40, 30, false);
-  Bitmap32 newFrame = testing::PatternFrame(40, 30, true);
+  Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
+  Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
   ASSERT_EQ(run.stepScreens.size(), 23u);
   for (int32_t k = 0; k < 23; ++k) {
     Bitmap32 expected(40, 30);
@@ -40,8 +40,8 @@ TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
 // with 2 (v - 127); v = 121 (old at 13) and v = 132 (new at 10) are the darkest steps.
 TEST(FadeEffect, FadeToBlackDarkestStepsAreAroundTheMiddle) {
   const FamilyRun run = RunFamily({.effect = 116, .width = 40, .height = 30, .steps = 64, .keepStepScreens = true});
-  Bitmap32 oldFrame = testing::PatternFrame(40, 30, false);
-  Bitmap32 newFrame = testing::PatternFrame(40, 30, true);
+  Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
+  Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
   Bitmap32 expected(40, 30);
   ComposeFromBlackReference(expected, oldFrame, 13);
   EXPECT_EQ(run.stepScreens[10], expected);  // v = 121

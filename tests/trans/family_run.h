@@ -51,7 +51,7 @@ struct RunOptions {
 
 // Distinct, position-dependent pixels so that misplaced copies show: old frames have a clear bit
 // 0x80 in blue, new frames a set one.
-inline Bitmap32 PatternFrame(int32_t w, int32_t h, bool isNew) {
+inline Bitmap32 RevealPattern(int32_t w, int32_t h, bool isNew) {
   Bitmap32 b(w, h);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -83,8 +83,8 @@ inline FamilyRun RunFamily(RunOptions options) {
   const int32_t w = options.width;
   const int32_t h = options.height;
   HeadlessScreen screen(w, h);
-  if (options.oldFrame.empty()) options.oldFrame = PatternFrame(w, h, false);
-  if (options.newFrame.empty()) options.newFrame = PatternFrame(w, h, true);
+  if (options.oldFrame.empty()) options.oldFrame = RevealPattern(w, h, false);
+  if (options.newFrame.empty()) options.newFrame = RevealPattern(w, h, true);
   screen.bitmap() = options.oldFrame;
 
   FamilyRun run;

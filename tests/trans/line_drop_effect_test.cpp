@@ -20,7 +20,7 @@ TEST(LineDropEffect, PaintsNMinusOneStepsOfTwoPaintsEach) {
       // Revealed strip plus smeared edge line: nothing of the old picture is left on screen.
       EXPECT_EQ(OldPixelCount(run.stepScreens[k]), 0) << effect << " step " << k;
     }
-    EXPECT_EQ(run.finalScreen, testing::PatternFrame(80, 60, true)) << effect;
+    EXPECT_EQ(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
   }
 }
 

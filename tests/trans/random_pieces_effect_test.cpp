@@ -41,7 +41,7 @@ TEST(RandomPiecesEffect, LinesUncoverOneWholeBandPerStep) {
   const FamilyRun run = RunFamily({.effect = 96, .width = 30, .height = 40, .steps = 8, .keepStepScreens = true});
   ASSERT_EQ(run.steps(), 8u);
   std::set<int32_t> bands;
-  Bitmap32 before = testing::PatternFrame(30, 40, false);
+  Bitmap32 before = testing::RevealPattern(30, 40, false);
   for (const Bitmap32& now : run.stepScreens) {
     int32_t firstRow = -1, rows = 0;
     for (int32_t y = 0; y < 40; ++y) {

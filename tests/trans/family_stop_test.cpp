@@ -1,0 +1,46 @@
+// A stop request during a pacing wait ends every effect 65 to 116 before its next step: nothing
+// more is painted but the engine's final full paint of the new frame.
+#include <gtest/gtest.h>
+
+#include "family_run.h"
+
+namespace gb {
+namespace {
+
+using testing::FamilyRun;
+using testing::RunFamily;
+using Painter = TTransThread::Painter;
+
+TEST(EffectFamilies, StopDuringAWaitEndsBeforeTheNextStep) {
+  for (int32_t effect = 65; effect <= 116; ++effect) {
+    const FamilyRun run = RunFamily({.effect = effect, .width = 80, .height = 60, .steps = 16,
+                                     .onWait = [](size_t wait) {
+                                       if (wait == 2) TransStop.store(true);
+                                     }});
+    ASSERT_EQ(run.steps(), 3u) << effect;
+    ASSERT_EQ(run.paints.size(), run.waits[2] + 1) << effect;
+    EXPECT_EQ(run.paints.back().painter, Painter::FromNew) << effect;
+    EXPECT_EQ(run.paints.back().dst, Rect::FromSize(80, 60)) << effect;
+    EXPECT_EQ(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
+  }
+}
+
+// With the closing flag as well there is no final paint: the screen keeps the partly changed
+// picture of the last step.
+TEST(EffectFamilies, StopWhileClosingSkipsTheFinalPaint) {
+  for (int32_t effect : {65, 69, 70, 71, 77, 96, 101, 103, 115}) {
+    const FamilyRun run = RunFamily({.effect = effect, .width = 80, .height = 60, .steps = 16,
+                                     .onWait = [](size_t wait) {
+                                       if (wait == 1) {
+                                         TransStop.store(true);
+                                         TransClosing.store(true);
+                                       }
+                                     }});
+    TransClosing.store(false);
+    EXPECT_EQ(run.paints.size(), run.waits[1]) << effect;
+    EXPECT_NE(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
+  }
+}
+
+}  // namespace
+}  // namespace gb
