@@ -9,6 +9,7 @@ namespace {
 using testing::FamilyRun;
 using testing::IsNewPixel;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 using Painter = TTransThread::Painter;
 
@@ -30,7 +31,7 @@ OldCount CountOld(const Bitmap32& screen, Rect r) {
 
 // More steps than pixels: the box still grows by one pixel per side and step.
 TEST(BoxEffect, StepsByOnePixelWhenNExceedsWidth) {
-  const FamilyRun out = RunFamily({.effect = 69, .width = 40, .height = 30, .steps = 64});
+  const FamilyRun out = RunFamily(Effect(69, 40, 30, 64));
   ASSERT_EQ(out.steps(), 20u);  // f = 1 .. 20 (f < hw + d)
   for (int32_t f = 1; f <= 20; ++f) {
     const int32_t g = Rnd(f * 0.75);
@@ -41,12 +42,12 @@ TEST(BoxEffect, StepsByOnePixelWhenNExceedsWidth) {
   }
   EXPECT_EQ(OldPixelCount(out.lastStepScreen), 0);
 
-  const FamilyRun in = RunFamily({.effect = 70, .width = 40, .height = 30, .steps = 64});
+  const FamilyRun in = RunFamily(Effect(70, 40, 30, 64));
   EXPECT_EQ(in.steps(), 20u);  // f = 20 .. 1
 }
 
 TEST(BoxEffect, BoxInKeepsTheOldPictureInsideTheShrinkingBoxOnly) {
-  const FamilyRun run = RunFamily({.effect = 70, .width = 80, .height = 60, .steps = 16, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(70, 80, 60, 16).KeepStepScreens());
   ASSERT_EQ(run.steps(), 8u);  // d = 5: f = 40, 35, ..., 5
   for (size_t k = 0; k < run.steps(); ++k) {
     const int32_t f = 40 - 5 * static_cast<int32_t>(k);
@@ -64,9 +65,9 @@ TEST(BoxEffect, BoxInKeepsTheOldPictureInsideTheShrinkingBoxOnly) {
 // clipped, not read or written out of bounds.
 TEST(BoxEffect, BoxesPastTheFrameAreClipped) {
   // W = 80, H = 63: g = rnd(40 * 63 / 80) = rnd(31.5) = 32 > hh = 31.
-  const FamilyRun in = RunFamily({.effect = 70, .width = 80, .height = 63, .steps = 16, .keepStepScreens = true});
+  const FamilyRun in = RunFamily(Effect(70, 80, 63, 16).KeepStepScreens());
   EXPECT_EQ(OldPixelCount(in.stepScreens[0]), 80 * 63);
-  const FamilyRun out = RunFamily({.effect = 69, .width = 80, .height = 63, .steps = 16});
+  const FamilyRun out = RunFamily(Effect(69, 80, 63, 16));
   // The painter gets the box as computed and clips source and destination alike.
   EXPECT_EQ(out.paints[out.paints.size() - 2].dst, (Rect{0, -1, 80, 63}));
   EXPECT_EQ(OldPixelCount(out.lastStepScreen), 0);

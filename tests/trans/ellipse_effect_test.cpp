@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "family_run.h"
 
@@ -11,6 +10,7 @@ namespace {
 using testing::FamilyRun;
 using testing::IsNewPixel;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 
 // Once a pixel shows the new picture it keeps showing it: the work frame keeps earlier steps.
@@ -32,13 +32,13 @@ TEST(EllipseEffect, StepCountsAndCoverage) {
       // Out / In: i = 0 .. floor(N / 1.5) + 1.
       {71, 64, 44, true}, {71, 32, 23, true},
       {72, 64, 44, true},    // ends with j = 0: the ellipse kept old is empty
-      {72, 32, 23, false},   // ends with j = -1: a small ellipse stays old
+      {72, 32, 23, true},    // ends with j = -1, but the step before had j = 0 (see below)
       // Directional: i = 0 .. floor(1.5 N) + 1, square corners from i = 1.4 N on.
       {73, 64, 98, true}, {74, 64, 98, true}, {75, 64, 98, true}, {76, 64, 98, true},
       {73, 32, 50, true}, {76, 32, 50, true},
   };
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily({.effect = c.effect, .width = 200, .height = 150, .steps = c.n, .keepStepScreens = true});
+    const FamilyRun run = RunFamily(Effect(c.effect, 200, 150, c.n).KeepStepScreens());
     EXPECT_EQ(run.steps(), c.steps) << c.effect << " N " << c.n;
     EXPECT_EQ(run.familyPaints(), c.steps) << c.effect << " N " << c.n;
     EXPECT_EQ(OldPixelCount(run.lastStepScreen) == 0, c.coversAtLastStep) << c.effect << " N " << c.n;
@@ -47,27 +47,22 @@ TEST(EllipseEffect, StepCountsAndCoverage) {
 }
 
 TEST(EllipseEffect, EllipseOutChangesNothingAtStepZero) {
-  const FamilyRun run = RunFamily({.effect = 71, .width = 200, .height = 150, .steps = 32, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(71, 200, 150, 32).KeepStepScreens());
   EXPECT_EQ(run.stepScreens[0], testing::RevealPattern(200, 150, false));
   EXPECT_GT(OldPixelCount(run.stepScreens[0]) - OldPixelCount(run.stepScreens[1]), 0);
 }
 
-// N = 32 ends with j = -1, the same shape as j = 1: an ellipse with half-axes cw and ch about the
-// centre stays old until the engine's final paint.
-TEST(EllipseEffect, EllipseInWithNegativeJKeepsASmallEllipseOld) {
-  const FamilyRun run = RunFamily({.effect = 72, .width = 200, .height = 150, .steps = 32});
-  const int32_t cw = 7, ch = 5;  // ceil(200 / 32), ceil(150 / 32)
-  int64_t old = 0;
-  for (int32_t y = 0; y < 150; ++y) {
-    for (int32_t x = 0; x < 200; ++x) {
-      if (IsNewPixel(run.lastStepScreen.At(x, y))) continue;
-      ++old;
-      EXPECT_TRUE(x >= 100 - cw && x < 100 + cw && y >= 75 - ch && y < 75 + ch) << x << "," << y;
-    }
+// j = rnd(N / 1.5 - i) falls by one per step with a fixed fraction, so some step always has
+// j = 0 and paints the whole frame: with N = 32 that is i = 21 (j = rnd(0.33)), one step before the
+// last (i = 22, j = -1). The small ellipse the last step leaves out is already new.
+TEST(EllipseEffect, EllipseInCoversTheFrameAtItsJZeroStep) {
+  for (int32_t n : {30, 31, 32, 64}) {
+    const FamilyRun run = RunFamily(Effect(72, 200, 150, n).KeepStepScreens());
+    const size_t jZero = static_cast<size_t>(std::lround(n / 1.5));  // first i with rnd(N / 1.5 - i) = 0
+    ASSERT_LT(jZero, run.steps()) << n;
+    EXPECT_EQ(OldPixelCount(run.stepScreens[jZero]), 0) << n;
+    EXPECT_GT(OldPixelCount(run.stepScreens[jZero - 1]), 0) << n;
   }
-  // Roughly the ellipse's area, pi * 7 * 5.
-  EXPECT_NEAR(static_cast<double>(old), std::numbers::pi * cw * ch, 25.0);
-  EXPECT_EQ(run.finalScreen, testing::RevealPattern(200, 150, true));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace gb {
 namespace {
 
 using testing::FamilyRun;
+using testing::Effect;
 using testing::RunFamily;
 
 TEST(FadeEffect, StepCountsFollowD) {
@@ -16,7 +17,7 @@ TEST(FadeEffect, StepCountsFollowD) {
   const Case cases[] = {{64, 23}, {32, 11}, {4, 1}, {765, 254}, {800, 254}, {3000, 254}};
   for (int32_t effect : {115, 116}) {
     for (const Case& c : cases) {
-      const FamilyRun run = RunFamily({.effect = effect, .width = 8, .height = 6, .steps = c.n});
+      const FamilyRun run = RunFamily(Effect(effect, 8, 6, c.n));
       EXPECT_EQ(run.steps(), c.steps) << effect << " N " << c.n;
       EXPECT_EQ(run.familyPaints(), c.steps) << effect << " N " << c.n;
     }
@@ -25,7 +26,7 @@ TEST(FadeEffect, StepCountsFollowD) {
 
 // Each step of the crossfade shows old blended toward new by v / 255.
 TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
-  const FamilyRun run = RunFamily({.effect = 115, .width = 40, .height = 30, .steps = 64, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(115, 40, 30, 64).KeepStepScreens());
   Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
   Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
   ASSERT_EQ(run.stepScreens.size(), 23u);
@@ -39,7 +40,7 @@ TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
 // Fade To Black with d = 11: the old picture fades out with master alpha 255 - 2v, the new one in
 // with 2 (v - 127); v = 121 (old at 13) and v = 132 (new at 10) are the darkest steps.
 TEST(FadeEffect, FadeToBlackDarkestStepsAreAroundTheMiddle) {
-  const FamilyRun run = RunFamily({.effect = 116, .width = 40, .height = 30, .steps = 64, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(116, 40, 30, 64).KeepStepScreens());
   Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
   Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
   Bitmap32 expected(40, 30);
@@ -54,7 +55,7 @@ TEST(FadeEffect, FadeToBlackDarkestStepsAreAroundTheMiddle) {
 // A multiple of d on 127 gives the new picture master alpha 0: that step is black.
 TEST(FadeEffect, FadeToBlackIsBlackOnlyWhenAMultipleOfDFallsOn127) {
   // N = 6: d = 127, so the steps are v = 127 (black) and v = 254 (new at 254).
-  const FamilyRun run = RunFamily({.effect = 116, .width = 8, .height = 6, .steps = 6, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(116, 8, 6, 6).KeepStepScreens());
   ASSERT_EQ(run.steps(), 2u);
   EXPECT_EQ(run.stepScreens[0], Bitmap32(8, 6));
   EXPECT_NE(run.stepScreens[1], Bitmap32(8, 6));

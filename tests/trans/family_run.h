@@ -42,12 +42,23 @@ struct RunOptions {
   int32_t steps = 16;
   uint32_t seed = 1;
   bool keepStepScreens = false;
-  Bitmap32 oldFrame;  // default: a pattern
-  Bitmap32 newFrame;  // default: another pattern
-  // Called at each pacing wait with its index (0-based), before the wait's bookkeeping ends: may set
-  // TransStop.
+  // Called at each pacing wait with its index (0-based); may set TransStop.
   std::function<void(size_t wait)> onWait;
+
+  RunOptions& Seed(uint32_t s) { seed = s; return *this; }
+  RunOptions& KeepStepScreens() { keepStepScreens = true; return *this; }
+  RunOptions& OnWait(std::function<void(size_t)> fn) { onWait = std::move(fn); return *this; }
 };
+
+// Effect `effect` on a w x h frame in n steps.
+inline RunOptions Effect(int32_t effect, int32_t w, int32_t h, int32_t n) {
+  RunOptions o;
+  o.effect = effect;
+  o.width = w;
+  o.height = h;
+  o.steps = n;
+  return o;
+}
 
 // Distinct, position-dependent pixels so that misplaced copies show: old frames have a clear bit
 // 0x80 in blue, new frames a set one.
@@ -73,19 +84,20 @@ inline int64_t OldPixelCount(const Bitmap32& screen) {
   return count;
 }
 
-inline FamilyRun RunFamily(RunOptions options) {
+inline FamilyRun RunFamily(const RunOptions& options) {
   PumpMainThread mainThread;
   VirtualClock clock(1000);
   TransPlatform platform(mainThread, clock);
   platform.SetReseedFromClock(false);
   Random::Shared().Seed(options.seed);
+  TransStop.store(false);
+  TransClosing.store(false);
 
   const int32_t w = options.width;
   const int32_t h = options.height;
   HeadlessScreen screen(w, h);
-  if (options.oldFrame.empty()) options.oldFrame = RevealPattern(w, h, false);
-  if (options.newFrame.empty()) options.newFrame = RevealPattern(w, h, true);
-  screen.bitmap() = options.oldFrame;
+  const Bitmap32 newFrame = RevealPattern(w, h, true);
+  screen.bitmap() = RevealPattern(w, h, false);
 
   FamilyRun run;
   Bitmap32 afterPaint;
@@ -101,7 +113,7 @@ inline FamilyRun RunFamily(RunOptions options) {
         if (options.onWait) options.onWait(run.waits.size() - 1);
       },
   });
-  RunTransitionInline(screen, options.newFrame, options.effect, 10, options.steps);
+  RunTransitionInline(screen, newFrame, options.effect, 10, options.steps);
   SetTransObserver({});
   TransStop.store(false);
   // With the final paint, the screen before it is the one after the family's last paint.

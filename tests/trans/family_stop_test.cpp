@@ -8,15 +8,15 @@ namespace gb {
 namespace {
 
 using testing::FamilyRun;
+using testing::Effect;
 using testing::RunFamily;
 using Painter = TTransThread::Painter;
 
 TEST(EffectFamilies, StopDuringAWaitEndsBeforeTheNextStep) {
   for (int32_t effect = 65; effect <= 116; ++effect) {
-    const FamilyRun run = RunFamily({.effect = effect, .width = 80, .height = 60, .steps = 16,
-                                     .onWait = [](size_t wait) {
-                                       if (wait == 2) TransStop.store(true);
-                                     }});
+    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait) {
+      if (wait == 2) TransStop.store(true);
+    }));
     ASSERT_EQ(run.steps(), 3u) << effect;
     ASSERT_EQ(run.paints.size(), run.waits[2] + 1) << effect;
     EXPECT_EQ(run.paints.back().painter, Painter::FromNew) << effect;
@@ -29,13 +29,12 @@ TEST(EffectFamilies, StopDuringAWaitEndsBeforeTheNextStep) {
 // picture of the last step.
 TEST(EffectFamilies, StopWhileClosingSkipsTheFinalPaint) {
   for (int32_t effect : {65, 69, 70, 71, 77, 96, 101, 103, 115}) {
-    const FamilyRun run = RunFamily({.effect = effect, .width = 80, .height = 60, .steps = 16,
-                                     .onWait = [](size_t wait) {
-                                       if (wait == 1) {
-                                         TransStop.store(true);
-                                         TransClosing.store(true);
-                                       }
-                                     }});
+    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait) {
+      if (wait == 1) {
+        TransStop.store(true);
+        TransClosing.store(true);
+      }
+    }));
     TransClosing.store(false);
     EXPECT_EQ(run.paints.size(), run.waits[1]) << effect;
     EXPECT_NE(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;

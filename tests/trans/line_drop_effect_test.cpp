@@ -6,13 +6,15 @@ namespace gb {
 namespace {
 
 using testing::FamilyRun;
+using testing::PaintCall;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 using Painter = TTransThread::Painter;
 
 TEST(LineDropEffect, PaintsNMinusOneStepsOfTwoPaintsEach) {
   for (int32_t effect = 65; effect <= 68; ++effect) {
-    const FamilyRun run = RunFamily({.effect = effect, .width = 80, .height = 60, .steps = 16, .keepStepScreens = true});
+    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).KeepStepScreens());
     ASSERT_EQ(run.steps(), 15u) << effect;
     EXPECT_EQ(run.familyPaints(), 30u) << effect;
     for (size_t k = 0; k < run.steps(); ++k) {
@@ -26,7 +28,7 @@ TEST(LineDropEffect, PaintsNMinusOneStepsOfTwoPaintsEach) {
 
 // W / N = 12.5: the front edge lands on halves every other step, which go to the even neighbour.
 TEST(LineDropEffect, FrontEdgeRoundsHalvesToEven) {
-  const FamilyRun right = RunFamily({.effect = 65, .width = 800, .height = 60, .steps = 64});
+  const FamilyRun right = RunFamily(Effect(65, 800, 60, 64));
   struct Expect { size_t step; Rect strip; int32_t edge; };
   const Expect expects[] = {
       {0, {0, 0, 13, 60}, 12},     // strip ceil(12.5) wide; edge rnd(12.5) = 12
@@ -45,7 +47,7 @@ TEST(LineDropEffect, FrontEdgeRoundsHalvesToEven) {
   }
 
   // From the right edge: the window extends left of its corner and the smear covers what lies left.
-  const FamilyRun left = RunFamily({.effect = 66, .width = 800, .height = 60, .steps = 64});
+  const FamilyRun left = RunFamily(Effect(66, 800, 60, 64));
   EXPECT_EQ(left.paints[0].dst, (Rect{787, 0, 800, 60}));
   EXPECT_EQ(left.paints[1].src, (Rect{788, 0, 789, 60}));  // rnd(787.5) = 788
   EXPECT_EQ(left.paints[1].dst, (Rect{0, 0, 788, 60}));
@@ -53,11 +55,11 @@ TEST(LineDropEffect, FrontEdgeRoundsHalvesToEven) {
 }
 
 TEST(LineDropEffect, VerticalVariantsSmearRows) {
-  const FamilyRun down = RunFamily({.effect = 67, .width = 60, .height = 80, .steps = 16});
+  const FamilyRun down = RunFamily(Effect(67, 60, 80, 16));
   EXPECT_EQ(down.paints[0].dst, (Rect{0, 0, 60, 5}));
   EXPECT_EQ(down.paints[1].src, (Rect{0, 5, 60, 6}));
   EXPECT_EQ(down.paints[1].dst, (Rect{0, 5, 60, 80}));
-  const FamilyRun up = RunFamily({.effect = 68, .width = 60, .height = 80, .steps = 16});
+  const FamilyRun up = RunFamily(Effect(68, 60, 80, 16));
   EXPECT_EQ(up.paints[0].dst, (Rect{0, 75, 60, 80}));
   EXPECT_EQ(up.paints[1].src, (Rect{0, 75, 60, 76}));
   EXPECT_EQ(up.paints[1].dst, (Rect{0, 0, 60, 75}));

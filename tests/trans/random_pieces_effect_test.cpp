@@ -10,6 +10,7 @@ namespace {
 using testing::FamilyRun;
 using testing::IsNewPixel;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 
 TEST(RandomPiecesEffect, StepCounts) {
@@ -24,21 +25,21 @@ TEST(RandomPiecesEffect, StepCounts) {
       {100, 80, 60, 4, 64},     // ... unless N^3 is smaller: N = 4 stops after 64 steps
   };
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily({.effect = c.effect, .width = c.w, .height = c.h, .steps = c.n});
+    const FamilyRun run = RunFamily(Effect(c.effect, c.w, c.h, c.n));
     EXPECT_EQ(run.steps(), c.steps) << c.effect << " " << c.w << "x" << c.h << " N " << c.n;
   }
 }
 
 TEST(RandomPiecesEffect, CoversTheFrameByTheLastStep) {
   for (int32_t effect = 96; effect <= 100; ++effect) {
-    const FamilyRun run = RunFamily({.effect = effect, .width = 160, .height = 120, .steps = 16});
+    const FamilyRun run = RunFamily(Effect(effect, 160, 120, 16));
     EXPECT_EQ(OldPixelCount(run.lastStepScreen), 0) << effect;
   }
 }
 
 // Each step of Random Horizontal Lines uncovers exactly one whole band, every band once.
 TEST(RandomPiecesEffect, LinesUncoverOneWholeBandPerStep) {
-  const FamilyRun run = RunFamily({.effect = 96, .width = 30, .height = 40, .steps = 8, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(96, 30, 40, 8).KeepStepScreens());
   ASSERT_EQ(run.steps(), 8u);
   std::set<int32_t> bands;
   Bitmap32 before = testing::RevealPattern(30, 40, false);
@@ -63,7 +64,7 @@ TEST(RandomPiecesEffect, LinesUncoverOneWholeBandPerStep) {
 // another one.
 TEST(RandomPiecesEffect, OrderFollowsTheSharedGenerator) {
   auto screens = [](uint32_t seed) {
-    return RunFamily({.effect = 97, .width = 64, .height = 20, .steps = 16, .seed = seed, .keepStepScreens = true}).stepScreens;
+    return RunFamily(Effect(97, 64, 20, 16).Seed(seed).KeepStepScreens()).stepScreens;
   };
   EXPECT_EQ(screens(7), screens(7));
   EXPECT_NE(screens(7), screens(8));

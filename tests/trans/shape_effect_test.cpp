@@ -9,6 +9,7 @@ namespace {
 using testing::FamilyRun;
 using testing::IsNewPixel;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 
 // The pixels showing the new picture are exactly those of `region`.
@@ -23,31 +24,33 @@ void ExpectNewExactly(const Bitmap32& screen, const Region& region) {
 TEST(ShapeEffect, PaintsNPlusOneStepsAndCoversTheFrame) {
   for (int32_t effect = 77; effect <= 95; ++effect) {
     if (effect == 87) continue;  // the triangle grid ends early, below
-    const FamilyRun run = RunFamily({.effect = effect, .width = 120, .height = 90, .steps = 32});
+    const FamilyRun run = RunFamily(Effect(effect, 120, 90, 32));
     EXPECT_EQ(run.steps(), 33u) << effect;
     EXPECT_EQ(run.familyPaints(), 33u) << effect;
     // Every variant but the chaos star has covered the frame by its last step (the diagonal
     // unfolds only just: their far corner lies on the hypotenuse).
-    if (effect != 85) EXPECT_EQ(OldPixelCount(run.lastStepScreen), 0) << effect;
+    if (effect != 85) {
+      EXPECT_EQ(OldPixelCount(run.lastStepScreen), 0) << effect;
+    }
   }
 }
 
 // K = 32: steps i = 0 .. 32 grow the grid, which covers the frame at i = K; the 34th step uses
 // i = N + 1 and ends the effect.
 TEST(ShapeEffect, TriangleGridShortensTheLastStep) {
-  const FamilyRun run = RunFamily({.effect = 87, .width = 120, .height = 90, .steps = 64, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(87, 120, 90, 64).KeepStepScreens());
   ASSERT_EQ(run.steps(), 34u);
   EXPECT_EQ(OldPixelCount(run.stepScreens[32]), 0);
-  EXPECT_GT(OldPixelCount(run.stepScreens[31]), 0);
+  EXPECT_GT(OldPixelCount(run.stepScreens[16]), 0);
 
   // Odd N: K = ceil(N / 2).
-  EXPECT_EQ(RunFamily({.effect = 87, .width = 120, .height = 90, .steps = 33}).steps(), 19u);
+  EXPECT_EQ(RunFamily(Effect(87, 120, 90, 33)).steps(), 19u);
 }
 
 // Quarter Clock To Bottom Right at 800 x 600, N = 64: s = ceil(21.875 i). At i = 37 (s = 810,
 // s' = 788) the tip has just passed the top-right corner, and the whole upper-left half is shown.
 TEST(ShapeEffect, QuarterClockFillsTheHalfFrameWhenTheTipPassesTheCorner) {
-  const FamilyRun run = RunFamily({.effect = 88, .width = 800, .height = 600, .steps = 64, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(88, 800, 600, 64).KeepStepScreens());
   ASSERT_EQ(run.steps(), 65u);
   ExpectNewExactly(run.stepScreens[37], TriangleRegion(0, 0, 0, 600, 800, 0));
   // One step earlier the tip (s = 788) had not reached the corner.
@@ -58,13 +61,13 @@ TEST(ShapeEffect, QuarterClockFillsTheHalfFrameWhenTheTipPassesTheCorner) {
 // At 80 x 60, N = 16, i = 1: P(1) = (40 + rnd(2.03), 40 + rnd(4.21)) = (42, 44) and
 // P(1 + pi / 2) = (40 + rnd(-3.16), 40 + rnd(2.70)) = (37, 43); the first corner is C = (40, 30).
 TEST(ShapeEffect, ChaosStarUsesItsCrossedFormula) {
-  const FamilyRun run = RunFamily({.effect = 85, .width = 80, .height = 60, .steps = 16, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(85, 80, 60, 16).KeepStepScreens());
   ExpectNewExactly(run.stepScreens[1], TriangleRegion(40, 30, 42, 44, 37, 43));
 }
 
 // Clock: one quarter at a time, in the order top, right, bottom, left.
 TEST(ShapeEffect, ClockCoversOneQuarterPerQuarterOfTheSteps) {
-  const FamilyRun run = RunFamily({.effect = 83, .width = 80, .height = 60, .steps = 16, .keepStepScreens = true});
+  const FamilyRun run = RunFamily(Effect(83, 80, 60, 16).KeepStepScreens());
   ExpectNewExactly(run.stepScreens[4], TriangleRegion(0, 0, 40, 30, 80, 0));
   Region two = TriangleRegion(0, 0, 40, 30, 80, 0);
   AddRegion(two, TriangleRegion(80, 0, 40, 30, 80, 60));

@@ -7,6 +7,7 @@ namespace {
 
 using testing::FamilyRun;
 using testing::OldPixelCount;
+using testing::Effect;
 using testing::RunFamily;
 using Painter = TTransThread::Painter;
 
@@ -18,7 +19,7 @@ TEST(SweepEffect, SpiralsAtTheBlockSpeedAndEndsOnItsOwnTest) {
       {102, {0, 0, 100, 75}, {38, 0, 138, 75}, 153},           // from the top-left corner
   };
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily({.effect = c.effect, .width = 800, .height = 600, .steps = 64});
+    const FamilyRun run = RunFamily(Effect(c.effect, 800, 600, 64));
     EXPECT_EQ(run.paints[0].painter, Painter::FromNew);
     EXPECT_EQ(run.paints[0].dst, c.first) << c.effect;
     EXPECT_EQ(run.paints[1].dst, c.second) << c.effect;
@@ -33,7 +34,7 @@ TEST(SweepEffect, SpiralsAtTheBlockSpeedAndEndsOnItsOwnTest) {
 // Outside In: after the first run along the top the block turns down at maxX = W - bw + 1, which
 // puts it one pixel past the frame, clipped.
 TEST(SweepEffect, BlocksPastTheFrameAreClipped) {
-  const FamilyRun run = RunFamily({.effect = 102, .width = 800, .height = 600, .steps = 64});
+  const FamilyRun run = RunFamily(Effect(102, 800, 600, 64));
   bool sawRightEdge = false;
   for (size_t k = 0; k < run.familyPaints(); ++k) {
     const Rect& r = run.paints[k].dst;
@@ -50,7 +51,7 @@ TEST(SweepEffect, BlocksPastTheFrameAreClipped) {
 // after the steps i = 0 .. 4 N.
 TEST(SweepEffect, StepBoundLimitsLongSweeps) {
   for (int32_t effect : {101, 102}) {
-    EXPECT_EQ(RunFamily({.effect = effect, .width = 1600, .height = 300, .steps = 16}).steps(), 65u) << effect;
+    EXPECT_EQ(RunFamily(Effect(effect, 1600, 300, 16)).steps(), 65u) << effect;
   }
 }
 

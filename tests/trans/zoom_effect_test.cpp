@@ -6,6 +6,7 @@ namespace gb {
 namespace {
 
 using testing::FamilyRun;
+using testing::Effect;
 using testing::RunFamily;
 using Painter = TTransThread::Painter;
 
@@ -14,7 +15,7 @@ TEST(ZoomEffect, PaintsExactlyNStepsAndEndsOnTheNewPicture) {
   const Case cases[] = {{103, 1}, {104, 1}, {105, 1}, {106, 1}, {107, 1}, {108, 1}, {109, 1},
                         {110, 1}, {111, 1}, {112, 2}, {113, 2}, {114, 4}};
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily({.effect = c.effect, .width = 80, .height = 60, .steps = 16});
+    const FamilyRun run = RunFamily(Effect(c.effect, 80, 60, 16));
     // No wait after the last step.
     EXPECT_EQ(run.steps(), 15u) << c.effect;
     EXPECT_EQ(run.familyPaints(), 16 * c.pieces) << c.effect;
@@ -30,7 +31,7 @@ TEST(ZoomEffect, PaintsExactlyNStepsAndEndsOnTheNewPicture) {
 // 800 x 600, N = 64: Zoom In moves each side by 6.25 pixels a step horizontally and 4.6875
 // vertically; positions ending in a half go to the even neighbour.
 TEST(ZoomEffect, ZoomInRoundsItsEdgesHalfToEven) {
-  const FamilyRun run = RunFamily({.effect = 103, .width = 800, .height = 600, .steps = 64});
+  const FamilyRun run = RunFamily(Effect(103, 800, 600, 64));
   EXPECT_EQ(run.paints[0].dst, (Rect{394, 295, 406, 305}));  // 393.75, 295.3125, 406.25, 304.6875
   EXPECT_EQ(run.paints[1].dst, (Rect{388, 291, 412, 309}));  // 387.5 -> 388, 412.5 -> 412
   EXPECT_EQ(run.paints[3].dst, (Rect{375, 281, 425, 319}));  // 375, 281.25, 425, 318.75
@@ -40,7 +41,7 @@ TEST(ZoomEffect, ZoomInRoundsItsEdgesHalfToEven) {
 // Odd W: the left door shows columns 0 .. hw - 1, the right door hw .. W - 1, each stretched over
 // its half; after N steps the halves are (0, hw) and (hw, W).
 TEST(ZoomEffect, DoorsSplitOddWidthsAtHalfWidth) {
-  const FamilyRun run = RunFamily({.effect = 112, .width = 81, .height = 20, .steps = 8});
+  const FamilyRun run = RunFamily(Effect(112, 81, 20, 8));
   ASSERT_EQ(run.familyPaints(), 16u);
   EXPECT_EQ(run.paints[14].dst, (Rect{0, 0, 40, 20}));   // rnd(8 * 81 / 16) = rnd(40.5) = 40
   EXPECT_EQ(run.paints[15].dst, (Rect{40, 0, 81, 20}));
