@@ -1,5 +1,7 @@
 #include "base/random.h"
 
+#include <algorithm>
+
 namespace gb {
 
 Random& Random::Shared() {
@@ -29,6 +31,15 @@ int32_t Random::Next(int32_t n) {
   std::lock_guard lock(mutex_);
   uint64_t r = Advance();
   return static_cast<int32_t>((r * static_cast<uint64_t>(n)) >> 32);
+}
+
+void Random::NextMany(int32_t n, std::span<int32_t> out) {
+  if (n <= 0) {
+    std::fill(out.begin(), out.end(), 0);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  for (int32_t& r : out) r = static_cast<int32_t>((uint64_t{Advance()} * static_cast<uint64_t>(n)) >> 32);
 }
 
 double Random::NextReal() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 
 namespace gb {
 
@@ -17,6 +18,8 @@ class Random {
 
   // Uniform integer 0 <= r < n; 0 when n <= 0.
   int32_t Next(int32_t n);
+  // out.size() draws of Next(n) under one lock: the values that many calls of Next(n) would give.
+  void NextMany(int32_t n, std::span<int32_t> out);
   // Uniform real 0 <= r < 1.
   double NextReal();
 

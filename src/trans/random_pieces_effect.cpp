@@ -33,7 +33,8 @@ constexpr PiecesVariant kPiecesVariants[] = {
     {PieceKind::CellEllipse, 0, 10, false},    // 100 Random Large Ellipses: d = 10
 };
 
-// A piece: a band number (f), or a grid cell (f, g).
+// A piece: a band number (f), or a grid cell (f, g). Each step's pieces are united into one region;
+// the order they are united in does not change it.
 struct Piece {
   int32_t f;
   int32_t g;
@@ -63,11 +64,14 @@ std::vector<Piece> ListPieces(const PiecesVariant& v, int32_t d) {
   return pieces;
 }
 
-// Every entry is swapped with one drawn from the whole list (not the classic unbiased shuffle, but
-// the order the effect has always had for a given seed).
+// Entry k, from first to last, is swapped with an entry drawn from the whole list. (A cheap shuffle
+// with a slight bias; the bias does not show in a transition.) The draws are taken in one batch:
+// a 4K frame's grid has some 300,000 cells.
 void Shuffle(std::vector<Piece>& pieces) {
   const auto length = static_cast<int32_t>(pieces.size());
-  for (int32_t k = 0; k < length; ++k) std::swap(pieces[k], pieces[RandomInt(length)]);
+  std::vector<int32_t> draws(pieces.size());
+  Random::Shared().NextMany(length, draws);
+  for (int32_t k = 0; k < length; ++k) std::swap(pieces[k], pieces[draws[k]]);
 }
 
 // (size * k) div d without overflow.
@@ -90,7 +94,9 @@ Region PieceRegion(const PiecesVariant& v, Piece p, int32_t w, int32_t h, int32_
   return {};
 }
 
-// Unites regions pairwise, so many small pieces cost about n log n span merges rather than n^2.
+// Unites regions pairwise. A union walks every row between the two regions' top and bottom, so
+// the regions come sorted from top to bottom: neighbours are then close, and n pieces cost about
+// log n passes over the frame's rows rather than n.
 Region UniteAll(std::vector<Region>& regions) {
   if (regions.empty()) return {};
   for (size_t stride = 1; stride < regions.size(); stride *= 2) {
@@ -112,6 +118,7 @@ void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32
   // The step bound N^3 passes the 32-bit range from N = 1291 on.
   const int64_t stepBound = int64_t{n} * n * n;
   std::vector<Piece> pieces;
+  std::vector<Piece> taken;
   std::vector<Region> stepRegions;
 
   RunReveal(*this, interval, [&](int64_t i) -> RevealStep {
@@ -120,11 +127,12 @@ void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32
       Shuffle(pieces);
     }
     const bool hadPieces = !pieces.empty();
+    const size_t take = std::min(pieces.size(), static_cast<size_t>(perStep));
+    taken.assign(pieces.end() - static_cast<std::ptrdiff_t>(take), pieces.end());
+    pieces.resize(pieces.size() - take);
+    std::sort(taken.begin(), taken.end(), [](Piece a, Piece b) { return a.g != b.g ? a.g < b.g : a.f < b.f; });
     stepRegions.clear();
-    for (int32_t k = 0; k < perStep && !pieces.empty(); ++k) {
-      stepRegions.push_back(PieceRegion(v, pieces.back(), w, h, d));
-      pieces.pop_back();
-    }
+    for (const Piece& p : taken) stepRegions.push_back(PieceRegion(v, p, w, h, d));
     const bool last = (hadPieces && pieces.empty()) || i + 1 >= stepBound;
     if (stepRegions.empty()) return {std::nullopt, last};
     return {UniteAll(stepRegions), last};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
+
+#include "base/random.h"
 
 #include "family_run.h"
 
@@ -68,6 +71,19 @@ TEST(RandomPiecesEffect, OrderFollowsTheSharedGenerator) {
   };
   EXPECT_EQ(screens(7), screens(7));
   EXPECT_NE(screens(7), screens(8));
+}
+
+// The shuffle takes its draws in one batch; they are the values single draws would give.
+TEST(RandomPiecesEffect, BatchedDrawsMatchSingleDraws) {
+  for (int32_t n : {1, 7, 4225, 292681}) {
+    Random::Shared().Seed(99);
+    std::vector<int32_t> single(1000);
+    for (int32_t& r : single) r = RandomInt(n);
+    Random::Shared().Seed(99);
+    std::vector<int32_t> batch(1000);
+    Random::Shared().NextMany(n, batch);
+    EXPECT_EQ(batch, single) << n;
+  }
 }
 
 }  // namespace
