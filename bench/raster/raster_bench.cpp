@@ -26,124 +26,96 @@ Bitmap32 Noise(int32_t w, int32_t h, uint32_t seed) {
   return b;
 }
 
-// Processor time of one full-frame memcpy: the best of several batches.
-double MemcpySeconds() {
-  static const double seconds = [] {
-    std::vector<Pixel> a(size_t{kW} * kH, 1), b(size_t{kW} * kH);
-    double best = 1e9;
-    for (int batch = 0; batch < 7; ++batch) {
-      const std::clock_t start = std::clock();
-      for (int i = 0; i < 20; ++i) {
-        std::memcpy(b.data(), a.data(), b.size() * sizeof(Pixel));
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-      }
-      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / 20);
-    }
-    return best;
-  }();
-  return seconds;
-}
-
-void Report(benchmark::State& state, int64_t dstPixels) {
-  state.counters["x_memcpy"] =
-      benchmark::Counter(MemcpySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(dstPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+// Runs op once per iteration, each run followed by one memcpy of a full frame, and reports the
+// best processor time of each: best_us, x_memcpy = best op time / best memcpy time, and Mpx/s of
+// destination pixels. Processor time leaves out the time other programs hold the processor, and
+// interleaving keeps the ratio honest on a busy machine.
+template <typename Op>
+void Measure(benchmark::State& state, int64_t dstPixels, Op op) {
+  std::vector<Pixel> from(size_t{kW} * kH, 1), to(size_t{kW} * kH);
+  auto seconds = [](std::clock_t a, std::clock_t b) { return static_cast<double>(b - a) / CLOCKS_PER_SEC; };
+  double best = 1e30, bestCopy = 1e30;
+  for (auto _ : state) {
+    const std::clock_t t0 = std::clock();
+    op();
+    benchmark::ClobberMemory();
+    const std::clock_t t1 = std::clock();
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(Pixel));
+    benchmark::ClobberMemory();
+    const std::clock_t t2 = std::clock();
+    best = std::min(best, seconds(t0, t1));
+    bestCopy = std::min(bestCopy, seconds(t1, t2));
+  }
+  state.counters["best_us"] = best * 1e6;
+  state.counters["x_memcpy"] = best / bestCopy;
+  state.counters["Mpx/s"] = static_cast<double>(dstPixels) / best / 1e6;
 }
 
 void BM_Memcpy(benchmark::State& state) {
   const Bitmap32 src = Noise(kW, kH, 1);
   Bitmap32 dst(kW, kH);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), size_t{kW} * kH * sizeof(Pixel));
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { std::memcpy(dst.data(), src.data(), size_t{kW} * kH * sizeof(Pixel)); });
 }
 BENCHMARK(BM_Memcpy);
 
 void BM_CopyAll(benchmark::State& state) {
   const Bitmap32 src = Noise(kW, kH, 1);
   Bitmap32 dst(kW, kH);
-  for (auto _ : state) {
-    CopyAll(dst, src);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { CopyAll(dst, src); });
 }
 BENCHMARK(BM_CopyAll);
 
 void BM_BlendMaster(benchmark::State& state) {
   const Bitmap32 src = Noise(kW, kH, 1);
   Bitmap32 dst = Noise(kW, kH, 2);
-  for (auto _ : state) {
-    BlendMaster(dst, src, 77);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { BlendMaster(dst, src, 77); });
 }
 BENCHMARK(BM_BlendMaster);
 
-// The crossfade's step: old frame copied into the work frame, new frame blended over it.
+// The crossfade's step: the old frame moved toward the new one into the work frame, as a copy and
+// a blend, and as the one-pass form.
 void BM_CrossfadeStep(benchmark::State& state) {
   const Bitmap32 oldFrame = Noise(kW, kH, 1), newFrame = Noise(kW, kH, 2);
   Bitmap32 work(kW, kH);
-  for (auto _ : state) {
-    CopyAll(work, oldFrame);
-    BlendMaster(work, newFrame, 77);
-    benchmark::ClobberMemory();
+  if (state.range(0) == 0) {
+    Measure(state, int64_t{kW} * kH, [&] {
+      CopyAll(work, oldFrame);
+      BlendMaster(work, newFrame, 77);
+    });
+  } else {
+    Measure(state, int64_t{kW} * kH, [&] { BlendMaster(work, oldFrame, newFrame, 77); });
   }
-  Report(state, int64_t{kW} * kH);
+  state.SetLabel(state.range(0) == 0 ? "copy+blend" : "one pass");
 }
-BENCHMARK(BM_CrossfadeStep);
+BENCHMARK(BM_CrossfadeStep)->Arg(0)->Arg(1);
 
 void BM_BlendPixels(benchmark::State& state) {
   Bitmap32 src = Noise(kW, kH, 1);
   for (int64_t i = 0; i < int64_t{kW} * kH; ++i) src.data()[i] &= 0x7FFFFFFFu;
   Bitmap32 dst = Noise(kW, kH, 2);
-  for (auto _ : state) {
-    BlendPixels(dst, {0, 0}, src);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { BlendPixels(dst, {0, 0}, src); });
 }
 BENCHMARK(BM_BlendPixels);
-
-void BM_DrawScaledLinear_6000x4000(benchmark::State& state) {
-  const Bitmap32 src = Noise(6000, 4000, 3);
-  Bitmap32 dst(kW, kH);
-  for (auto _ : state) {
-    DrawScaledLinear(dst, dst.bounds(), src);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
-}
-BENCHMARK(BM_DrawScaledLinear_6000x4000)->Unit(benchmark::kMillisecond);
-
-void BM_DrawScaledLinear_800x600(benchmark::State& state) {
-  const Bitmap32 src = Noise(800, 600, 3);
-  Bitmap32 dst(kW, kH);
-  for (auto _ : state) {
-    DrawScaledLinear(dst, dst.bounds(), src);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
-}
-BENCHMARK(BM_DrawScaledLinear_800x600)->Unit(benchmark::kMillisecond);
 
 // Reading every pixel of a 6000 x 4000 picture once: the floor for any reduction that lets every
 // source pixel contribute.
 void BM_ReadPicture6000x4000(benchmark::State& state) {
   const Bitmap32 src = Noise(6000, 4000, 3);
-  for (auto _ : state) {
+  Measure(state, int64_t{kW} * kH, [&] {
     uint64_t acc = 0;
     const uint64_t* p = reinterpret_cast<const uint64_t*>(src.data());
     for (size_t i = 0; i < size_t{6000} * 4000 / 2; ++i) acc ^= p[i];
     benchmark::DoNotOptimize(acc);
-  }
-  Report(state, int64_t{kW} * kH);
+  });
 }
-BENCHMARK(BM_ReadPicture6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPicture6000x4000);
+
+void BM_DrawScaledLinear(benchmark::State& state) {
+  const Bitmap32 src = Noise(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 3);
+  Bitmap32 dst(kW, kH);
+  Measure(state, int64_t{kW} * kH, [&] { DrawScaledLinear(dst, dst.bounds(), src); });
+}
+BENCHMARK(BM_DrawScaledLinear)->Args({6000, 4000})->Args({2560, 1440})->Args({800, 600});
 
 // The two passes of the 6000 x 4000 reduction alone, per kernel set (0 scalar, then faster ones):
 // the vertical pass over 6000 source columns for each of 1080 rows, the horizontal pass to 1920.
@@ -155,17 +127,15 @@ void BM_ResampleVertical(benchmark::State& state) {
   const FilterTaps down = LinearTaps(4000, kH, 0, kH);
   std::vector<Pixel> out(6000);
   std::vector<const Pixel*> rows(down.stride);
-  for (auto _ : state) {
+  Measure(state, int64_t{kW} * kH, [&] {
     for (int32_t y = 0; y < kH; ++y) {
       for (int32_t t = 0; t < down.stride; ++t) rows[t] = src.Row(std::min(down.start[y] + t, 3999));
       k.vertical(out.data(), rows.data(), &down.weights[size_t(y) * down.stride], down.stride, 6000, {});
     }
-    benchmark::ClobberMemory();
-  }
+  });
   state.SetLabel(k.name);
-  Report(state, int64_t{kW} * kH);
 }
-BENCHMARK(BM_ResampleVertical)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleVertical)->DenseRange(0, 3);
 
 void BM_ResampleHorizontal(benchmark::State& state) {
   const auto kernels = AvailableResampleKernels();
@@ -174,14 +144,13 @@ void BM_ResampleHorizontal(benchmark::State& state) {
   const Bitmap32 src = Noise(6000 + 16, 1, 3);
   const FilterTaps across = LinearTaps(6000, kW, 0, kW);
   std::vector<Pixel> out(kW);
-  for (auto _ : state) {
-    for (int32_t y = 0; y < kH; ++y) k.horizontal(out.data(), src.data(), across.start.data(), across.weights.data(), across.stride, kW);
-    benchmark::ClobberMemory();
-  }
+  Measure(state, int64_t{kW} * kH, [&] {
+    for (int32_t y = 0; y < kH; ++y)
+      k.horizontal(out.data(), src.data(), across.start.data(), across.weights.data(), across.stride, kW);
+  });
   state.SetLabel(k.name);
-  Report(state, int64_t{kW} * kH);
 }
-BENCHMARK(BM_ResampleHorizontal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleHorizontal)->DenseRange(0, 3);
 
 // Nearest stretching: enlarging 800 x 600, shrinking 6000 x 4000, and mirroring a frame.
 void BM_StretchCopy(benchmark::State& state) {
@@ -189,11 +158,7 @@ void BM_StretchCopy(benchmark::State& state) {
   const Bitmap32 src = Noise(sw, sh, 4);
   Bitmap32 dst(kW, kH);
   const Rect to = state.range(2) ? Rect{kW, 0, 0, kH} : dst.bounds();
-  for (auto _ : state) {
-    StretchCopy(dst, to, src, src.bounds());
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { StretchCopy(dst, to, src, src.bounds()); });
 }
 BENCHMARK(BM_StretchCopy)->Args({800, 600, 0})->Args({6000, 4000, 0})->Args({kW, kH, 1});
 
@@ -227,25 +192,19 @@ Region Triangles49Half() {
 }
 
 void BM_BuildEllipseRegion(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Ellipse());
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { benchmark::DoNotOptimize(Ellipse()); });
 }
-BENCHMARK(BM_BuildEllipseRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildEllipseRegion);
 
 void BM_Build49TriangleRegion(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Triangles49());
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { benchmark::DoNotOptimize(Triangles49()); });
 }
-BENCHMARK(BM_Build49TriangleRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Build49TriangleRegion);
 
 void CopyThrough(benchmark::State& state, const Region& clip) {
   const Bitmap32 src = Noise(kW, kH, 1);
   Bitmap32 dst(kW, kH);
-  for (auto _ : state) {
-    CopyThroughRegion(dst, src, clip);
-    benchmark::ClobberMemory();
-  }
-  Report(state, int64_t{kW} * kH);
+  Measure(state, int64_t{kW} * kH, [&] { CopyThroughRegion(dst, src, clip); });
 }
 
 void BM_CopyThroughFrameRect(benchmark::State& state) { CopyThrough(state, Region::FromRect({0, 0, kW, kH})); }

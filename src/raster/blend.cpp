@@ -11,9 +11,9 @@ namespace gb {
 
 namespace scalar {
 
-// Dc' = Dc + (Sc - Dc) * m / 255, every channel
-void BlendMasterRow(Pixel* dst, const Pixel* src, int32_t n, uint8_t m) {
-  for (int32_t i = 0; i < n; ++i) dst[i] = BlendMasterPixel(src[i], dst[i], m);
+// Dc' = Dc + (Sc - Dc) * m / 255, every channel (D from below, S from above)
+void BlendMasterRow(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n, uint8_t m) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = BlendMasterPixel(above[i], below[i], m);
 }
 
 // a = Sa * m / 255;  Dc' = Sc * a + Dc * (1 - a);  Da' = a + Da * (1 - a)
@@ -40,17 +40,17 @@ inline __m128i MasterSse2(__m128i s, __m128i d, __m128i m, __m128i inv) {
   return Div255Sse2(_mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_mullo_epi16(s, m)));
 }
 
-void BlendMasterRowSse2(Pixel* dst, const Pixel* src, int32_t n, uint8_t master) {
+void BlendMasterRowSse2(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n, uint8_t master) {
   const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi16(master), inv = _mm_set1_epi16(255 - master);
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
     const __m128i lo = MasterSse2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m, inv);
     const __m128i hi = MasterSse2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m, inv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
   }
-  scalar::BlendMasterRow(dst + i, src + i, n - i, master);
+  scalar::BlendMasterRow(dst + i, below + i, above + i, n - i, master);
 }
 
 // Two pixels: a = Sa * m / 255; Dc' = (Sc * a + Dc * (255 - a)) / 255 with Sc taken as 255 in the
@@ -91,17 +91,17 @@ GB_INLINE_AVX2 __m256i MasterAvx2(__m256i s, __m256i d, __m256i m, __m256i inv) 
   return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(d, inv), _mm256_mullo_epi16(s, m)));
 }
 
-GB_TARGET_AVX2 void BlendMasterRowAvx2(Pixel* dst, const Pixel* src, int32_t n, uint8_t master) {
+GB_TARGET_AVX2 void BlendMasterRowAvx2(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n, uint8_t master) {
   const __m256i zero = _mm256_setzero_si256(), m = _mm256_set1_epi16(master), inv = _mm256_set1_epi16(255 - master);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i));
     const __m256i lo = MasterAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), m, inv);
     const __m256i hi = MasterAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), m, inv);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
   }
-  scalar::BlendMasterRow(dst + i, src + i, n - i, master);
+  scalar::BlendMasterRow(dst + i, below + i, above + i, n - i, master);
 }
 
 GB_INLINE_AVX2 __m256i PixelsAvx2(__m256i s, __m256i d, __m256i m) {
@@ -160,10 +160,15 @@ std::span<const BlendKernels> AvailableBlendKernels() {
 const BlendKernels& ActiveBlendKernels() { return AvailableBlendKernels().back(); }
 
 void BlendMaster(BitmapView dst, ConstBitmapView src, uint8_t master) {
-  const Overlap o = Clip(dst, {0, 0}, src);
-  if (o.to.IsEmpty() || master == 0) return;
+  if (master == 0) return;
+  BlendMaster(dst, dst, src, master);
+}
+
+void BlendMaster(BitmapView dst, ConstBitmapView below, ConstBitmapView above, uint8_t master) {
+  const Rect r = dst.bounds().Intersected(below.bounds()).Intersected(above.bounds());
+  if (r.IsEmpty()) return;
   const auto row = ActiveBlendKernels().masterRow;
-  for (int32_t y = o.to.top; y < o.to.bottom; ++y) row(dst.Row(y) + o.to.left, src.Row(y) + o.to.left, o.to.width(), master);
+  for (int32_t y = r.top; y < r.bottom; ++y) row(dst.Row(y), below.Row(y), above.Row(y), r.width(), master);
 }
 
 void BlendPixels(BitmapView dst, Point dstAt, ConstBitmapView src, uint8_t master) {

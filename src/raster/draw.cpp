@@ -11,11 +11,16 @@ namespace {
 constexpr Pixel kColorMask = 0x00FFFFFFu;
 
 // Source and destination rows may overlap when both views share pixels (scrolling within one
-// bitmap), so rows are moved with memmove and walked bottom-up when the destination lies below.
+// bitmap), so rows are moved with memmove, walked bottom-up when the destination lies below the
+// source in the same memory. Separate bitmaps are copied top-down, the order memory likes best.
 void MoveRows(BitmapView dst, Point at, ConstBitmapView src, Rect from) {
   const int32_t rows = from.height();
   const size_t bytes = static_cast<size_t>(from.width()) * sizeof(Pixel);
-  const bool upward = dst.Row(at.y) > src.Row(from.top);
+  const auto first = [](const Pixel* p) { return reinterpret_cast<uintptr_t>(p); };
+  const uintptr_t d0 = first(dst.Row(at.y)), s0 = first(src.Row(from.top));
+  const uintptr_t d1 = first(dst.Row(at.y + rows - 1)) + bytes, s1 = first(src.Row(from.top + rows - 1)) + bytes;
+  const bool overlap = d0 < s1 && s0 < d1;
+  const bool upward = overlap && d0 > s0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t r = upward ? rows - 1 - i : i;
     std::memmove(dst.Row(at.y + r) + at.x, src.Row(from.top + r) + from.left, bytes);

@@ -33,6 +33,11 @@ void ApplyMaskAlpha(BitmapView work, ConstBitmapView maskCanvas);
 // by master/255.  Dc' = Dc + (Sc - Dc) * m / 255
 void BlendMaster(BitmapView dst, ConstBitmapView src, uint8_t master);
 
+// The same in one pass from two pictures: dst := below moved toward above by master/255, all three
+// placed at (0, 0), over their common area (a crossfade step without a copy first). dst may be
+// below.
+void BlendMaster(BitmapView dst, ConstBitmapView below, ConstBitmapView above, uint8_t master);
+
 // Per-pixel alpha blend of src (its alpha byte) onto dst with src's top-left at dstAt, scaled by a
 // master alpha.  a = Sa * m / 255;  Dc' = Sc * a + Dc * (1 - a)
 void BlendPixels(BitmapView dst, Point dstAt, ConstBitmapView src, uint8_t master = 255);

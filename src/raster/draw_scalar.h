@@ -40,7 +40,8 @@ constexpr Pixel BlendPixel(Pixel s, Pixel d, uint32_t m) {
   return out;
 }
 
-void BlendMasterRow(Pixel* dst, const Pixel* src, int32_t n, uint8_t m);
+// dst[i] = below[i] moved toward above[i] by m / 255; dst may be below.
+void BlendMasterRow(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n, uint8_t m);
 void BlendPixelsRow(Pixel* dst, const Pixel* src, int32_t n, uint8_t m);
 
 }  // namespace scalar
@@ -48,7 +49,7 @@ void BlendPixelsRow(Pixel* dst, const Pixel* src, int32_t n, uint8_t m);
 // One implementation of the row kernels.
 struct BlendKernels {
   const char* name;
-  void (*masterRow)(Pixel* dst, const Pixel* src, int32_t n, uint8_t m);
+  void (*masterRow)(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n, uint8_t m);
   void (*pixelsRow)(Pixel* dst, const Pixel* src, int32_t n, uint8_t m);
 };
 

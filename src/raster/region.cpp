@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace gb {
@@ -56,6 +57,19 @@ class RegionBuilder {
       return;
     }
     r_.spans_.push_back({left, right});
+  }
+
+  // Appends rows y0 .. y1 - 1 of r unchanged (rows outside r are empty): one block copy of spans.
+  void CopyRows(const Region& r, int32_t y0, int32_t y1) {
+    const int32_t first = std::clamp(y0 - r.top_, 0, r.rowCount()), last = std::clamp(y1 - r.top_, 0, r.rowCount());
+    for (int32_t y = y0; y < std::min(y1, r.top_ + first); ++y) NextRow();
+    if (first < last) {
+      const uint32_t from = r.rowStart_[first], to = r.rowStart_[last];
+      const uint32_t base = static_cast<uint32_t>(r_.spans_.size()) - from;
+      for (int32_t row = first; row < last; ++row) r_.rowStart_.push_back(base + r.rowStart_[row]);
+      r_.spans_.insert(r_.spans_.end(), r.spans_.begin() + from, r.spans_.begin() + to);
+    }
+    for (int32_t y = std::max(y0, r.top_ + last); y < y1; ++y) NextRow();
   }
 
   Region Finish() {
@@ -216,18 +230,43 @@ void CombineRow(std::span<const Region::Span> a, std::span<const Region::Span> b
   }
 }
 
+RowRange RowsOf(const Region& r) { return {r.top(), r.top() + r.rowCount()}; }
+
+// Rows where only one operand has spans are copied whole when the operation keeps that operand
+// there (union, xor, difference), so combining a small shape into a large region costs about the
+// small shape's rows plus one block copy.
 template <typename Keep>
 Region Combine(const Region& a, const Region& b, Keep keep, RowRange rows) {
   if (rows.top >= rows.bottom) return Region();
+  const RowRange ra = RowsOf(a), rb = RowsOf(b);
+  const int32_t bothTop = std::max(ra.top, rb.top), bothBottom = std::min(ra.bottom, rb.bottom);
   RegionBuilder builder(rows.top);
-  for (int32_t y = rows.top; y < rows.bottom; ++y) {
+  // Rows [y0, y1) where no row has spans in both operands: cut at the operands' row ranges, and
+  // copy each piece from the operand present there when the operation keeps it.
+  auto alone = [&](int32_t y0, int32_t y1) {
+    int32_t cuts[] = {y0, ra.top, ra.bottom, rb.top, rb.bottom, y1};
+    for (int32_t& c : cuts) c = std::clamp(c, y0, y1);
+    std::sort(std::begin(cuts), std::end(cuts));
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+      const int32_t c = cuts[i], d = cuts[i + 1];
+      if (c == d) continue;
+      if (c >= ra.top && d <= ra.bottom && keep(true, false)) builder.CopyRows(a, c, d);
+      else if (c >= rb.top && d <= rb.bottom && keep(false, true)) builder.CopyRows(b, c, d);
+      else for (int32_t y = c; y < d; ++y) builder.NextRow();
+    }
+  };
+  if (bothTop >= bothBottom) {
+    alone(rows.top, rows.bottom);
+    return builder.Finish();
+  }
+  alone(rows.top, std::max(rows.top, bothTop));
+  for (int32_t y = std::max(rows.top, bothTop); y < std::min(rows.bottom, bothBottom); ++y) {
     builder.NextRow();
     CombineRow(a.RowSpans(y), b.RowSpans(y), keep, builder);
   }
+  alone(std::min(rows.bottom, bothBottom), rows.bottom);
   return builder.Finish();
 }
-
-RowRange RowsOf(const Region& r) { return {r.top(), r.top() + r.rowCount()}; }
 
 RowRange Hull(RowRange a, RowRange b) {
   if (a.top >= a.bottom) return b;
@@ -322,7 +361,7 @@ static void ForEachSpan(const Region& r, int32_t width, int32_t height, RowOp op
 void CopyThroughRegion(BitmapView dst, ConstBitmapView src, const Region& clip) {
   ForEachSpan(clip, std::min(dst.width, src.width), std::min(dst.height, src.height),
               [&](int32_t y, int32_t x, int32_t n) {
-                std::memmove(dst.Row(y) + x, src.Row(y) + x, static_cast<size_t>(n) * sizeof(Pixel));
+                std::memcpy(dst.Row(y) + x, src.Row(y) + x, static_cast<size_t>(n) * sizeof(Pixel));
               });
 }
 

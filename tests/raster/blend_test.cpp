@@ -48,7 +48,7 @@ TEST(BlendMasterKernels, AllBytePairsAndMastersMatchTheFormula) {
       for (int32_t x = 0; x < 256; ++x) want.At(x, y) = Gray(NearestQuotient(y * (255 - m) + x * m, 255));
     for (const BlendKernels& k : AvailableBlendKernels()) {
       for (int32_t y = 0; y < 256; ++y) std::fill_n(dst.Row(y), 256, Gray(y));
-      for (int32_t y = 0; y < 256; ++y) k.masterRow(dst.Row(y), src.Row(y), 256, static_cast<uint8_t>(m));
+      for (int32_t y = 0; y < 256; ++y) k.masterRow(dst.Row(y), dst.Row(y), src.Row(y), 256, static_cast<uint8_t>(m));
       ASSERT_TRUE(dst == want) << k.name << " m=" << m << " " << FirstDifference(dst, want);
     }
   }
@@ -112,11 +112,14 @@ TEST(BlendKernels, FasterKernelsMatchScalarOnEveryLength) {
     for (Pixel& p : dst) p = rng();
     const uint8_t m = static_cast<uint8_t>(rng());
     std::vector<Pixel> wantMaster = dst, wantPixels = dst;
-    reference.masterRow(wantMaster.data(), src.data(), n, m);
+    reference.masterRow(wantMaster.data(), wantMaster.data(), src.data(), n, m);
     reference.pixelsRow(wantPixels.data(), src.data(), n, m);
     for (const BlendKernels& k : AvailableBlendKernels()) {
       std::vector<Pixel> master = dst, pixels = dst;
-      k.masterRow(master.data(), src.data(), n, m);
+      k.masterRow(master.data(), master.data(), src.data(), n, m);
+      std::vector<Pixel> apart(n, 0x5A5A5A5Au);  // three separate rows
+      k.masterRow(apart.data(), dst.data(), src.data(), n, m);
+      EXPECT_EQ(apart, wantMaster) << k.name << " n=" << n;
       k.pixelsRow(pixels.data(), src.data(), n, m);
       EXPECT_EQ(master, wantMaster) << k.name << " n=" << n;
       EXPECT_EQ(pixels, wantPixels) << k.name << " n=" << n;
@@ -135,6 +138,20 @@ TEST(BlendMaster, BlendsTheOverlapOnly) {
   EXPECT_EQ(dst.At(0, 0), Gray(51));
   BlendMaster(dst, src, 255);
   EXPECT_EQ(dst.At(0, 0), Gray(255));
+}
+
+TEST(BlendMaster, TwoPictureFormEqualsCopyThenBlend) {
+  const Bitmap32 below = test::Numbered(37, 9, 0x80000000u), above = test::Numbered(33, 12, 0x3F0000FFu);
+  Bitmap32 want(40, 10);
+  want.Fill(0x12345678u);
+  Bitmap32 got = want;
+  CopyAll(want, below);
+  BlendMaster(want, above, 200);
+  BlendMaster(got, below, above, 200);
+  // Only the common area of the three changes.
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      EXPECT_EQ(got.At(x, y), x < 33 && y < 9 ? want.At(x, y) : 0x12345678u) << x << "," << y;
 }
 
 TEST(BlendPixels, PlacesAndClipsTheSource) {
