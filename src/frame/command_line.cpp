@@ -33,7 +33,14 @@ std::optional<RoleChoice> HostForm(std::span<const std::string> args) {
 }  // namespace
 
 RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscreensaverWindow) {
-  if (auto host = HostForm(args)) return *host;
+  if (auto host = HostForm(args)) {
+    // XScreenSaver names its own window, the virtual root, in the environment: "-root" then means
+    // that window, not the display's real root.
+    if (host->root) {
+      if (auto id = ParseWindowId(xscreensaverWindow)) return RoleChoice{Role::Saver, id, false, 'S'};
+    }
+    return *host;
+  }
 
   bool hasSwitch = !args.empty() && args[0].size() >= 2 && (args[0][0] == '/' || args[0][0] == '-');
   if (!hasSwitch && !xscreensaverWindow.empty()) {

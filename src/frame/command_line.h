@@ -32,7 +32,8 @@ struct RoleChoice {
 // XSCREENSAVER_WINDOW environment variable (empty when unset).
 //
 // The host's forms come first: "-root" and "-window-id ID" make a saver run (the letter rule would
-// read them as the configuration panel). Then the convention: the second character of the first
+// read them as the configuration panel); with XSCREENSAVER_WINDOW set, "-root" means that window.
+// Then the convention: the second character of the first
 // argument, upper-cased, picks the role — S saver, P preview (window number in the second
 // argument), A password, anything else the panel. With no switch argument at all, a set
 // XSCREENSAVER_WINDOW means the host started us to draw into that window; otherwise the panel opens.

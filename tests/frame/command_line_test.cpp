@@ -31,6 +31,7 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
       {{"/x"}, "", Role::Config, std::nullopt, false},
       {{"/a", "77"}, "", Role::Password, std::nullopt, false},
       {{"-root"}, "", Role::Saver, std::nullopt, true},
+      {{"-root"}, "0x600001", Role::Saver, 0x600001, false},  // XScreenSaver's virtual root
       {{"-window-id", "0x3c00007"}, "", Role::Saver, 0x3c00007, false},
       {{"-window-id", "nope"}, "", Role::Config, std::nullopt, false},
       {{}, "0x600001", Role::Saver, 0x600001, false},

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the demo saver on its own virtual X server: full screen, as a preview in a host's window,
+# inside a host's window as XScreenSaver runs it, and ended by SIGTERM during a transition.
+# Usage: smoke_test.sh GLIMMERBOX HOST_WINDOW DEMO_SAVER OUT_DIR (GLIMMERBOX: the bare program)
+set -euo pipefail
+host_window=$2 demo=$3 out=$4
+[ -x "$demo" ] || { echo "no demo saver at $demo"; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
+rm -rf "$out" && mkdir -p "$out/tmp"
+export TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data"
+unset XSCREENSAVER_WINDOW
+
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill "$xvfb" 2>/dev/null || true; }
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+fail() { echo "FAIL: $*"; exit 1; }
+colours() { convert "$1" -format %k info:; }
+# Waits up to $2 seconds for process $1 to end; prints its exit status.
+wait_exit() {
+  local pid=$1 limit=$2 t=0
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1; t=$((t + 1))
+    [ "$t" -ge $((limit * 10)) ] && { echo timeout; return; }
+  done
+  local status=0; wait "$pid" || status=$?; echo "$status"
+}
+temp_left() { find "$TMPDIR" -mindepth 1 | head -1; }
+
+echo "1. full screen: frames appear and change, a key ends it"
+"$demo" /s & saver=$!; pids+=("$saver")
+sleep 1.5
+import -window root "$out/full-1.png"
+sleep 4
+import -window root "$out/full-2.png"
+[ "$(colours "$out/full-1.png")" -gt 1 ] || fail "the first frame is one flat colour"
+diff_pixels=$(compare -metric AE "$out/full-1.png" "$out/full-2.png" null: 2>&1 || true)
+[ "${diff_pixels%% *}" != "0" ] || fail "the screen did not change"
+xdotool key Escape
+status=$(wait_exit "$saver" 2)
+[ "$status" = "0" ] || fail "the saver did not end within 2 s with status 0 after a key ($status)"
+[ -z "$(temp_left)" ] || fail "temporary files were left: $(temp_left)"
+
+start_host() {
+  "$host_window" "$1" "$2" >"$out/host.id" & host=$!; pids+=("$host")
+  for _ in $(seq 50); do [ -s "$out/host.id" ] && break; sleep 0.05; done
+  window=$(cat "$out/host.id")
+  [ -n "$window" ] || fail "the host window did not start"
+}
+
+echo "2. preview in a host's window"
+start_host 152 112
+"$demo" /p "$window" & preview=$!; pids+=("$preview")
+sleep 1.5
+import -window "$window" "$out/preview.png"
+[ "$(colours "$out/preview.png")" -gt 1 ] || fail "the preview window shows one flat colour"
+kill "$host"
+status=$(wait_exit "$preview" 2)
+[ "$status" = "0" ] || fail "the preview did not end with its host window ($status)"
+
+echo "3. inside a host's window (-window-id)"
+start_host 400 300
+"$demo" -window-id "$window" & hosted=$!; pids+=("$hosted")
+sleep 1.5
+import -window "$window" "$out/hosted.png"
+[ "$(colours "$out/hosted.png")" -gt 1 ] || fail "the hosted saver shows one flat colour"
+kill -TERM "$hosted"
+status=$(wait_exit "$hosted" 2)
+[ "$status" = "0" ] || fail "the hosted saver did not end on SIGTERM ($status)"
+kill "$host"
+
+echo "4. SIGTERM during a transition"
+"$demo" /s & saver=$!; pids+=("$saver")
+# The demo shows each item for 3 s; its transitions start right after.
+sleep 3.2
+kill -TERM "$saver"
+status=$(wait_exit "$saver" 2)
+[ "$status" = "0" ] || fail "the saver did not end cleanly on SIGTERM ($status)"
+[ -z "$(temp_left)" ] || fail "temporary files were left after SIGTERM: $(temp_left)"
+
+echo "desktop smoke test passed"
