@@ -40,6 +40,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // clang before 17 does not deduce aggregates by itself
 
 std::string TypeName(const SettingValue& value) {
   if (std::holds_alternative<int32_t>(value)) return "an integer";
