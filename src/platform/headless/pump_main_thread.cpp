@@ -4,6 +4,21 @@
 #include <chrono>
 
 namespace gb {
+namespace {
+
+// Waits for ready() by yielding, up to limit; returns ready(). Yielding rather than pausing lets
+// the thread we wait for have the processor when the machine is busy.
+template <typename Ready>
+bool SpinUntil(Ready ready, std::chrono::microseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (int i = 1;; ++i) {
+    if (ready()) return true;
+    std::this_thread::yield();
+    if (i % 8 == 0 && std::chrono::steady_clock::now() >= end) return ready();
+  }
+}
+
+}  // namespace
 
 PumpMainThread::PumpMainThread() : owner_(std::this_thread::get_id()) {}
 
@@ -21,16 +36,28 @@ void PumpMainThread::Invoke(const std::function<void()>& fn) {
   }
   Call call;
   call.fn = &fn;
-  std::unique_lock lock(mutex_);
-  queue_.push_back(Item{{}, &call});
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(Item{{}, &call});
+    queued_.store(queue_.size(), std::memory_order_release);
+  }
   workArrived_.notify_one();
-  callDone_.wait(lock, [&] { return call.done; });
+  if (!SpinUntil([&] { return call.done.load(std::memory_order_acquire); }, kSpin)) {
+    std::unique_lock lock(mutex_);
+    callDone_.wait(lock, [&] { return call.done.load(std::memory_order_acquire); });
+  }
+  // The main thread is done with call once it has set done under the lock; taking the lock
+  // once more makes sure it has also left notify before call goes out of scope.
+  std::lock_guard lock(mutex_);
   if (call.error) std::rethrow_exception(call.error);
 }
 
 void PumpMainThread::Post(std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(Item{std::move(fn), nullptr});
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(Item{std::move(fn), nullptr});
+    queued_.store(queue_.size(), std::memory_order_release);
+  }
   workArrived_.notify_one();
 }
 
@@ -41,6 +68,7 @@ bool PumpMainThread::RunOne() {
     if (queue_.empty()) return false;
     item = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
   }
   if (!item.call) {
     item.posted();
@@ -54,7 +82,7 @@ bool PumpMainThread::RunOne() {
   }
   std::lock_guard lock(mutex_);
   item.call->error = error;
-  item.call->done = true;
+  item.call->done.store(true, std::memory_order_release);
   callDone_.notify_all();
   return true;
 }
@@ -75,10 +103,14 @@ void PumpMainThread::ProcessPending(uint32_t maxWaitMilliseconds) {
   if (RunQueued() == 0 && WaitForWork(std::chrono::milliseconds(maxWaitMilliseconds))) RunQueued();
 }
 
+bool PumpMainThread::SpinForWork() {
+  return SpinUntil([&] { return queued_.load(std::memory_order_acquire) > 0; }, kSpin);
+}
+
 void PumpMainThread::RunUntil(const std::function<bool()>& done) {
   assert(IsMainThread());
   while (!done()) {
-    if (!RunOne()) WaitForWork(std::chrono::milliseconds(1));
+    if (!RunOne() && !SpinForWork()) WaitForWork(std::chrono::milliseconds(1));
   }
 }
 

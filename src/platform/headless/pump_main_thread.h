@@ -4,6 +4,8 @@
 // would be driven.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,7 +42,7 @@ class PumpMainThread final : public MainThread {
   // An Invoke call waiting on another thread; lives on that thread's stack.
   struct Call {
     const std::function<void()>* fn = nullptr;
-    bool done = false;
+    std::atomic<bool> done{false};
     std::exception_ptr error;
   };
   struct Item {
@@ -50,12 +52,18 @@ class PumpMainThread final : public MainThread {
 
   bool RunOne();
   bool WaitForWork(std::chrono::microseconds timeout);
+  bool SpinForWork();
+
+  // How long a side waits for the other by yielding before it blocks: a worker's paints come in
+  // quick succession, and waking a blocked thread costs far more than a short wait.
+  static constexpr std::chrono::microseconds kSpin{50};
 
   const std::thread::id owner_;
   std::mutex mutex_;
   std::condition_variable workArrived_;
   std::condition_variable callDone_;
   std::deque<Item> queue_;
+  std::atomic<size_t> queued_{0};  // queue_.size(), readable without the lock
 };
 
 }  // namespace gb

@@ -1,0 +1,35 @@
+// One transition run for the effects tool: a headless screen showing the old picture, the virtual
+// clock, and the engine run inline or on its worker thread. Both give the same events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/headless/headless_screen.h"
+#include "raster/bitmap32.h"
+#include "trans/trans.h"
+
+namespace gb::fx {
+
+struct RunOptions {
+  int32_t effect = 1;
+  int32_t steps = 20;
+  int32_t interval = 9;
+  uint32_t seed = 0;
+  bool threaded = false;
+};
+
+// Called on the main thread, with the screen as it is right after the event.
+struct RunHooks {
+  std::function<void(TTransThread::Painter painter, Rect src, Rect dst, const HeadlessScreen& screen)> onPaint;
+  std::function<void(const HeadlessScreen& screen)> onWait;
+};
+
+// Runs the transition from oldFrame to newFrame (both of the screen's size) to its end.
+void RunTransition(const RunOptions& options, const Bitmap32& oldFrame, const Bitmap32& newFrame,
+                   const RunHooks& hooks);
+
+// "new", "old" or "work".
+const char* PainterName(TTransThread::Painter painter);
+
+}  // namespace gb::fx
