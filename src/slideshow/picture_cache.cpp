@@ -22,7 +22,7 @@ const MemImage& TMemImageArray::Use(int32_t index) {
 
 int64_t TMemImageArray::Bytes(const MemImage& slot) {
   auto bytes = [](const Bitmap32& b) { return int64_t{b.width()} * b.height() * int64_t{sizeof(Pixel)}; };
-  return bytes(slot.Bitmap) + (slot.Mask ? bytes(*slot.Mask) : 0);
+  return bytes(slot.Bitmap) + (slot.Mask ? bytes(*slot.Mask) : 0) + (slot.Scaled ? bytes(slot.Scaled->pixels) : 0);
 }
 
 void TMemImageArray::Store(int32_t index, Bitmap32 bitmap, std::optional<Bitmap32> mask) {
@@ -30,7 +30,17 @@ void TMemImageArray::Store(int32_t index, Bitmap32 bitmap, std::optional<Bitmap3
   bytesInUse_ -= Bytes(slot);
   slot.Bitmap = std::move(bitmap);
   slot.Mask = std::move(mask);
+  slot.Scaled.reset();
   slot.Loaded = true;
+  bytesInUse_ += Bytes(slot);
+  lastUse_[index] = ++clock_;
+  EvictOverBudget(index);
+}
+
+void TMemImageArray::StoreScaled(int32_t index, ScaledPicture scaled) {
+  MemImage& slot = slots_.at(index);
+  bytesInUse_ -= Bytes(slot);
+  slot.Scaled = std::move(scaled);
   bytesInUse_ += Bytes(slot);
   lastUse_[index] = ++clock_;
   EvictOverBudget(index);

@@ -13,10 +13,19 @@
 
 namespace gb {
 
+// The picture as a frame last needed it: scaled to its destination's size, its alpha the mask's
+// opacity, ready to be blended. Reused while the destination keeps that size, so a picture shown
+// again is blended, not resampled.
+struct ScaledPicture {
+  Size size;
+  Bitmap32 pixels;
+};
+
 struct MemImage {
   bool Loaded = false;
-  Bitmap32 Bitmap;                  // the decoded picture after its filter
+  Bitmap32 Bitmap;                  // the decoded picture after its filter, opaque
   std::optional<Bitmap32> Mask;     // the decoded mask, or none for an item without one
+  std::optional<ScaledPicture> Scaled;
 };
 
 class TMemImageArray {
@@ -38,6 +47,10 @@ class TMemImageArray {
   // least recently used other slots while the total is over the budget. A single picture larger
   // than the whole budget is still kept: it is the one on show.
   void Store(int32_t index, Bitmap32 bitmap, std::optional<Bitmap32> mask);
+
+  // Keeps a scaled form of slot index's picture (which must be Loaded) beside it, counted in the
+  // budget like the rest; evicts other slots as Store does.
+  void StoreScaled(int32_t index, ScaledPicture scaled);
 
   // A budget of 0 or less keeps only the picture stored last.
   void SetBudget(int64_t bytes);

@@ -1,0 +1,272 @@
+#include "slideshow/item_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "graphics/picture_filter.h"
+#include "package/extract.h"
+#include "raster/draw.h"
+#include "raster/picture_codecs.h"
+#include "slideshow/background.h"
+#include "slideshow/caption.h"
+#include "slideshow/placement.h"
+#include "slideshow/slideshow_order.h"
+#include "trans/trans.h"
+
+namespace gb {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kClipExtensions = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG"};
+
+// Removes a temporary file; one that is already gone, or cannot go, is no matter.
+void RemoveFile(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+// Extensions become part of a temporary file's name only when they are harmless: none at all, or
+// a dot and one to four letters or digits.
+Status CheckExtension(std::string_view ext) {
+  if (ext.empty() || IsSafeExtension(ext)) return {};
+  return Fail("refused file extension");
+}
+
+// Copies a payload out of the package. A raw copy that breaks off leaves what it wrote, and the
+// decoder then judges the file; a compressed payload that fails to inflate is the item's failure.
+Status Extract(const Show& show, const std::filesystem::path& file, const PayloadRef& payload) {
+  Status status = ExtractPayload(show.exeName, file, payload);
+  if (!status && payload.compressed) return status;
+  return {};
+}
+
+}  // namespace
+
+bool IsClipExtension(std::string_view ext) {
+  return std::any_of(kClipExtensions.begin(), kClipExtensions.end(), [&](std::string_view clip) {
+    return clip.size() == ext.size() &&
+           std::equal(clip.begin(), clip.end(), ext.begin(), [](char a, char b) {
+             return a == std::toupper(static_cast<unsigned char>(b));
+           });
+  });
+}
+
+void DrawItem(ConstBitmapView picture, BitmapView frame, Rect dest, const Bitmap32* mask) {
+  const Rect visible = dest.Intersected(frame.bounds());
+  if (visible.IsEmpty()) return;
+  if (mask == nullptr) {
+    // The work bitmap would hold the opaque picture inside dest and transparent black elsewhere,
+    // so blending it onto the frame is drawing the picture straight into dest.
+    DrawScaledLinear(frame, dest, picture);
+    return;
+  }
+  try {
+    // The work bitmap and the mask canvas cover only the visible part of dest: everywhere else
+    // the mask canvas is black and nothing of the work bitmap would show.
+    const Rect local = dest.Translated(-visible.left, -visible.top);
+    Bitmap32 maskCanvas(visible.width(), visible.height());
+    maskCanvas.Fill(0xFF000000u);
+    DrawScaledLinear(maskCanvas, local, *mask);
+    Bitmap32 work(visible.width(), visible.height());
+    DrawScaledLinear(work, local, picture);
+    ApplyMaskAlpha(work, maskCanvas);
+    BlendPixels(frame, {visible.left, visible.top}, work);
+  } catch (const std::bad_alloc&) {
+    // Without room for the masked drawing the picture still shows, unmasked.
+    DrawScaledLinear(frame, dest, picture);
+  }
+}
+
+Bitmap32 PrepareItem(ConstBitmapView picture, Size destSize, const Bitmap32* mask) {
+  const Rect all = Rect::FromSize(destSize);
+  Bitmap32 work(destSize);
+  DrawScaledLinear(work, all, picture);
+  if (mask != nullptr) {
+    Bitmap32 maskCanvas(destSize);
+    maskCanvas.Fill(0xFF000000u);
+    DrawScaledLinear(maskCanvas, all, *mask);
+    ApplyMaskAlpha(work, maskCanvas);
+  }
+  return work;
+}
+
+ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop)
+    : show_(show), window_(window), fonts_(fonts), desktop_(desktop) {}
+
+void ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
+  // The one place where an item's failure ends: no message, and the show goes on. Whatever failed
+  // (extraction, an extension no decoder takes, a damaged picture, lack of memory), the screen
+  // keeps what it shows, NoTransition keeps its value, the temporary file stays and a picture
+  // that did not decode leaves its slot unloaded, to be tried again next time.
+  try {
+    Status ignored = ShowItem(index, desktopStart);
+    (void)ignored;
+  } catch (const std::exception&) {
+  }
+}
+
+Status ItemRenderer::ShowItem(int32_t index, bool desktopStart) {
+  if (index < 0 || index >= static_cast<int32_t>(show_.Items.size())) return {};
+  overlayPanel_.reset();
+  if (show_.Header.RenewBackground) RenewBackground(show_);
+
+  const Size size = window_.clientSize;
+  if (frame_.size() != size) frame_.SetSize(size.width, size.height);
+  if (show_.BackgroundBitmap.size() != size) frame_.Fill(0);
+  CopyAll(frame_, show_.BackgroundBitmap);
+  if (desktopStart) {
+    CopyDesktop(frame_);
+    window_.Image32.bitmap = frame_;
+  }
+
+  const ItemRecord& item = show_.Items[index];
+  const int32_t mode = ItemSizeMode(item.SizeMode, show_.Header.Stretch);
+  GB_TRY(CheckExtension(item.Ext));
+  const std::filesystem::path file = show_.TempFile("SSIMG", item.Ext);
+  if (!show_.MemImages[index].Loaded) GB_TRY(Extract(show_, file, ItemPayload(show_.Header, item)));
+
+  if (IsClipExtension(item.Ext)) {
+    if (!clipBranch_) return Fail("no player for clips");
+    GB_TRY(clipBranch_(index, mode, frame_, file));
+    window_.NoTransition = false;
+    return {};
+  }
+
+  ImageTarget* target = &window_.Image32;
+  if (!desktopStart) {
+    GB_TRY(ComposePicture(index, mode));
+    target = &ChooseTarget();
+    // The frame becomes the target's picture; the window keeps showing the old one until the
+    // transition (or the plain copy below) paints it. The target's previous bitmap is the next
+    // call's frame buffer.
+    std::swap(target->bitmap, frame_);
+  }
+  Present(*target);
+  RemoveFile(file);
+  window_.NoTransition = false;
+  return {};
+}
+
+Status ItemRenderer::LoadSlot(int32_t index, const std::filesystem::path& file) {
+  const ItemRecord& item = show_.Items[index];
+  Bitmap32 picture;
+  GB_TRY_ASSIGN(picture, LoadPicture(file));
+  if (picture.empty()) return Fail("picture has no pixels");
+  FlattenOnBlack(picture);  // drawn onto an all-0 bitmap: transparent parts come out black
+  ApplyPictureFilter(picture, item.Filter);
+  // Pictures are drawn opaque. Made so once here rather than at every showing.
+  SetAlpha(picture, 255);
+  std::optional<Bitmap32> mask;
+  if (item.MaskIndex >= 0) LoadMask(item.MaskIndex, mask.emplace());
+  show_.MemImages.Store(index, std::move(picture), std::move(mask));
+  return {};
+}
+
+Status ItemRenderer::ComposePicture(int32_t index, int32_t mode) {
+  if (!show_.MemImages[index].Loaded) {
+    GB_TRY(LoadSlot(index, show_.TempFile("SSIMG", show_.Items[index].Ext)));
+  }
+  const Size pictureSize = show_.MemImages.Use(index).Bitmap.size();
+  DrawPicture(index, DestinationRect(mode, frame_.size(), pictureSize));
+  window_.ShownPicture = index;
+  window_.CurrentItem = index;
+  GB_TRY(DrawItemCaption(frame_));
+  return DrawOverlay(frame_, false);
+}
+
+void ItemRenderer::DrawPicture(int32_t index, Rect dest) {
+  const MemImage& slot = show_.MemImages[index];
+  const Bitmap32* mask = slot.Mask ? &*slot.Mask : nullptr;
+  const Size size{dest.width(), dest.height()};
+  if (size.width <= 0 || size.height <= 0) return;
+  const bool resamples = size != slot.Bitmap.size();
+  const bool fitsFrame = int64_t{size.width} * size.height <= int64_t{frame_.width()} * frame_.height();
+  if ((resamples || mask) && fitsFrame) {
+    // Scaling and masking are done once per destination size and kept with the picture; a later
+    // showing only blends the result. (Larger destinations, a cropped natural-size picture, are
+    // drawn directly: keeping them would cost more memory than their drawing costs time.)
+    if (!slot.Scaled || slot.Scaled->size != size) {
+      show_.MemImages.StoreScaled(index, {size, PrepareItem(slot.Bitmap, size, mask)});
+    }
+    const Bitmap32& ready = slot.Scaled->pixels;
+    if (mask) BlendPixels(frame_, {dest.left, dest.top}, ready);
+    else CopyRect(frame_, {dest.left, dest.top}, ready, ready.bounds());
+    return;
+  }
+  DrawItem(slot.Bitmap, frame_, dest, mask);
+}
+
+ImageTarget& ItemRenderer::ChooseTarget() {
+  window_.UsePrimary = window_.MultiMonitor ? !window_.UsePrimary : true;
+  return window_.UsePrimary ? window_.Image32 : window_.SecondImage;
+}
+
+void ItemRenderer::Present(ImageTarget& target) {
+  const Bitmap32& frame = target.bitmap;
+  if (window_.NoTransition) {
+    if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
+    if (window_.MultiMonitor && window_.SecondImage.canvas) {
+      CopyFrame(*window_.SecondImage.canvas, frame, frame.width(), frame.height());
+      if (&target != &window_.SecondImage) window_.SecondImage.bitmap = frame;
+    }
+    return;
+  }
+  if (!target.canvas) return;
+  const int32_t effect = RandomEffect(show_.Strings.Effect);
+  const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, window_.clientSize.width);
+  StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
+}
+
+void ItemRenderer::LoadMask(int32_t maskIndex, Bitmap32& target) {
+  // A mask that cannot be had is swallowed here: the target stays empty, and an item drawn
+  // through an empty mask is invisible, every time it is shown.
+  Result<Bitmap32> mask = DecodeMask(maskIndex);
+  target = mask ? std::move(mask).value() : Bitmap32{};
+}
+
+Result<Bitmap32> ItemRenderer::DecodeMask(int32_t maskIndex) {
+  if (maskIndex < 0 || maskIndex >= static_cast<int32_t>(show_.Masks.size())) return Fail("no such mask");
+  const MaskRecord& record = show_.Masks[maskIndex];
+  const std::string_view ext = record.Format == 0 ? ".bmp" : record.Format == 1 ? ".png" : ".gif";
+  const std::filesystem::path file = show_.TempFile("SSMASK", ext);
+  GB_TRY(Extract(show_, file, MaskPayload(show_.Header, record)));
+  DecodeOptions options;
+  // A BMP mask is taken as it is, a 32-bit one with its fourth byte as alpha; other masks are
+  // drawn onto a new bitmap (transparent parts black) and made opaque.
+  if (record.Format == 0) options.bmpAlpha = BmpAlpha::kFourthByte;
+  Result<Bitmap32> mask = LoadPicture(file, options);
+  RemoveFile(file);
+  if (mask && record.Format != 0) FlattenOnBlack(*mask);
+  return mask;
+}
+
+void ItemRenderer::CopyDesktop(BitmapView canvas) {
+  if (!desktop_) return;
+  std::optional<Bitmap32> shot = desktop_->Snapshot(window_.screenSize);
+  if (shot) CopyRect(canvas, {0, 0}, *shot, shot->bounds());
+}
+
+Status ItemRenderer::DrawItemCaption(BitmapView frame) {
+  const int32_t shown = window_.ShownPicture;
+  if (shown < 0 || shown >= static_cast<int32_t>(show_.Items.size())) return {};
+  Result<Rect> box = gb::DrawItemCaption(frame, fonts_, window_.screenSize, show_.Items[shown]);
+  if (!box) return box.error();
+  return {};
+}
+
+Status ItemRenderer::DrawOverlay(BitmapView frame, bool makePanel) {
+  Result<Rect> box = gb::DrawOverlay(frame, fonts_, window_.screenSize, show_.Header, show_.Strings);
+  if (!box) return box.error();
+  if (makePanel) {
+    OverlayPanel panel{*box, Bitmap32(box->width(), box->height())};
+    CopyRect(panel.image, {0, 0}, frame, *box);
+    overlayPanel_ = std::move(panel);
+  }
+  return {};
+}
+
+}  // namespace gb

@@ -1,0 +1,28 @@
+// Show: what the slideshow keeps for a saver run. The package as read (header with the settings in
+// force, strings, tables; the reader fills it as a Package), where payloads come from and go to,
+// the per-item picture cache and the painted background. Owned by the main window for the run.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "package/reader.h"
+#include "raster/bitmap32.h"
+#include "slideshow/picture_cache.h"
+
+namespace gb {
+
+struct Show : Package {
+  std::filesystem::path exeName;  // the program's own file, holding the package
+  std::filesystem::path tempDir;  // the run's private temporary folder
+  TMemImageArray MemImages;       // one slot per item; Reset it to Items.size() after reading
+  Bitmap32 BackgroundBitmap;      // client-sized; every frame starts as a copy of it
+  std::optional<Bitmap32> BackgroundPicture;
+
+  // Temporary file of a payload kind and extension: tempDir + prefix + ext.
+  std::filesystem::path TempFile(std::string_view prefix, std::string_view ext) const {
+    return tempDir / (std::string(prefix) + std::string(ext));
+  }
+};
+
+}  // namespace gb
