@@ -160,9 +160,13 @@ uint8_t GradientPainterStyle(int32_t gradientStyle) {
 }
 
 std::vector<GradientShape> GradientShapes(uint8_t style, uint32_t color1, uint32_t color2, int32_t width, int32_t height) {
+  // Sizes are cut to 65536, far beyond any screen, which keeps the shape arithmetic well inside
+  // 64 bits whatever rectangle a caller passes.
+  constexpr int32_t kMaxSize = 1 << 16;
   Shapes shapes;
+  shapes.reserve(1024);
   if (const StyleEntry* entry = FindStyle(style)) {
-    entry->make({std::max(width, 0), std::max(height, 0), ColorScale(color1, color2)}, shapes);
+    entry->make({std::clamp(width, 0, kMaxSize), std::clamp(height, 0, kMaxSize), ColorScale(color1, color2)}, shapes);
   }
   return shapes;
 }

@@ -61,6 +61,20 @@ class EdgeWalk {
   int64_t d_ = 1, q_ = 0, r_ = 0, stepQ_ = 0, stepR_ = 0;
 };
 
+// Whether any row of the shape lies in [0, height): the others need no setting up.
+bool MayShow(const GradientShape& s, int32_t height) {
+  if (s.kind != GradientShape::Kind::kPolygon) {
+    const Rect r = s.rect.Normalized();
+    return r.top < height && r.bottom > 0;
+  }
+  int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (int32_t i = 0; i < s.pointCount; ++i) {
+    top = std::min(top, s.points[i].y);
+    bottom = std::max(bottom, s.points[i].y);
+  }
+  return top < height && bottom > 0;
+}
+
 // A shape's spans, handed out row by row from the top as the bands move down. Polygons of up to
 // four points keep their edges walking; ellipses come from the region rasteriser whole.
 class ShapeRows {
@@ -83,6 +97,8 @@ class ShapeRows {
     next_ = std::max(next_, 0);
     bottom_ = std::min(bottom_, height);
   }
+
+  Pixel color() const { return shape_->color; }
 
   // Passes the spans of the rows above `until` not passed yet to span(y, left, right); they may
   // reach past either side of the area.
@@ -216,13 +232,15 @@ void PaintShapes(BitmapView area, std::span<const GradientShape> shapes, Pixel b
   if (area.width <= 0 || area.height <= 0) return;
   std::vector<ShapeRows> rows;
   rows.reserve(shapes.size());
-  for (const GradientShape& s : shapes) rows.emplace_back(s, area.height);
+  for (const GradientShape& s : shapes) {
+    if (MayShow(s, area.height)) rows.emplace_back(s, area.height);
+  }
   CoverageRows coverage(area);
   for (int32_t top = 0; top < area.height; top += kBandRows) {
     const int32_t until = std::min(top + kBandRows, area.height);
     coverage.Clear(top, until);
-    for (size_t i = rows.size(); i-- > 0;) {
-      rows[i].Emit(until, [&](int32_t y, int32_t l, int32_t r) { coverage.Span(y, l, r, shapes[i].color); });
+    for (auto shape = rows.rbegin(); shape != rows.rend(); ++shape) {
+      shape->Emit(until, [&](int32_t y, int32_t l, int32_t r) { coverage.Span(y, l, r, shape->color()); });
     }
     for (int32_t y = top; y < until; ++y) coverage.Span(y, 0, area.width, background);
     coverage.Resolve(top, until);

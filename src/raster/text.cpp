@@ -128,7 +128,11 @@ Pixel BlendColor(Pixel dst, Pixel color, uint32_t a) {
 }
 
 // Applies a mask placed with its line box at `at`: every non-zero byte is an opacity for `color`.
+// Nothing placed further out than this can show; skipping it keeps every sum in range.
+constexpr int32_t kFar = 1 << 24;
+
 void PaintMask(BitmapView dst, Point at, const LineMask& mask, uint32_t color) {
+  if (at.x < -kFar || at.x > kFar || at.y < -kFar || at.y > kFar) return;
   const Pixel pixel = ColorToPixel(color);
   Rect area = Rect{0, 0, mask.width, mask.height}.Translated(at.x + mask.origin.x, at.y + mask.origin.y);
   Rect clip = area.Intersected(dst.bounds());
@@ -217,6 +221,7 @@ std::u32string DecodeUtf8(std::string_view text) {
 
 void DrawText(BitmapView dst, Point at, const Font& font, std::string_view text, uint32_t color) {
   for (std::string_view line : SplitLines(text)) {
+    if (at.y > kFar) break;
     PaintMask(dst, at, RasterLine(*font.face_, font, 1, DecodeUtf8(line)), color);
     at.y += font.lineHeight();
   }
@@ -224,6 +229,7 @@ void DrawText(BitmapView dst, Point at, const Font& font, std::string_view text,
 
 void DrawTextSmooth(BitmapView dst, Point at, const Font& font, std::string_view text, uint32_t color) {
   for (std::string_view line : SplitLines(text)) {
+    if (at.y > kFar) break;
     PaintMask(dst, at, Reduce(RasterLine(*font.doubled_, font, 2, DecodeUtf8(line))), color);
     at.y += font.lineHeight();
   }

@@ -154,7 +154,7 @@ TEST(PaintGradient, PaintsOnlyItsAreaAndClipsToTheCanvas) {
   }
 }
 
-TEST(PaintGradient, UnknownStylesAndEmptyAreas) {
+TEST(PaintGradient, UnknownStylesAndDegenerateAreas) {
   Bitmap32 unknown = Painted(7, 0x405060, 0xFFFFFF, 20, 10);
   for (int32_t y = 0; y < 10; ++y)
     for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(unknown.At(x, y), ColorToPixel(0x405060));
@@ -162,6 +162,15 @@ TEST(PaintGradient, UnknownStylesAndEmptyAreas) {
   for (Rect r : {Rect{0, 0, 0, 10}, Rect{0, 0, 10, 0}, Rect{0, 0, -5, -5}}) {
     PaintGradient(b, 2, 0xFFFFFF, 0xFFFFFF, r);
     ASSERT_EQ(b, Bitmap32(10, 10));
+  }
+  // An absurd area on a small canvas is painted and clipped like any other. (Ellipses are
+  // rasterised whole, so style 2 gets a short one: a tall one only costs time.)
+  for (uint8_t style : kAllStyles) {
+    const Rect area{0, 0, INT32_MAX, style == 2 ? 20 : INT32_MAX};
+    Bitmap32 fast(16, 16), plain(16, 16);
+    PaintGradient(fast, style, 0x000000, 0xFFFFFF, area);
+    PaintGradientInOrder(plain, style, 0x000000, 0xFFFFFF, area);
+    EXPECT_EQ(fast, plain) << int{style};
   }
 }
 

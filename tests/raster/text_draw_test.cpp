@@ -306,6 +306,10 @@ TEST(DrawText, ClipsAtEveryEdge) {
           ASSERT_EQ(small.At(x, y), want) << smooth << " shift " << shift.x << "," << shift.y << " at " << x << "," << y;
         }
     }
+    for (Point far : {Point{INT32_MAX, INT32_MAX}, Point{INT32_MIN, INT32_MIN}, Point{0, INT32_MAX - 5}}) {
+      Bitmap32 b = Drawn(font, "W\nW\nW", smooth, kBlack, kWhite, {40, 40}, far);
+      EXPECT_EQ(b, Drawn(font, "", smooth, kBlack, kWhite, {40, 40})) << "nothing shows";
+    }
   }
 }
 
