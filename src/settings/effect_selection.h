@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace gb {
+#include "base/effects.h"
 
-inline constexpr int32_t kEffectCount = 116;
+namespace gb {
 
 // `lbEffects`: one tick box per effect, entry i for effect number i + 1.
 struct EffectList {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/clock.h"
+#include "base/effects.h"
 #include "platform/main_thread.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
@@ -19,9 +20,6 @@
 #include "trans/trans_thread.h"
 
 namespace gb {
-
-// Effects are numbered 1 to kEffectCount; 0 is a plain copy, any other number a random effect.
-inline constexpr int32_t kEffectCount = 116;
 
 // The engine's module flags, shared by the main thread and the worker.
 extern std::atomic<bool> TransBusy;     // a transition is running
