@@ -128,5 +128,3 @@ BENCHMARK(InvokeRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gb
-
-BENCHMARK_MAIN();
