@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "raster/coords.h"
 #include "raster/draw.h"
 #include "raster/draw_scalar.h"
 #include "raster/simd.h"
@@ -146,6 +147,7 @@ struct Overlap {
 };
 
 Overlap Clip(const BitmapView& dst, Point dstAt, const ConstBitmapView& src) {
+  dstAt = Sane(dstAt);
   const Rect to = src.bounds().Translated(dstAt.x, dstAt.y).Intersected(dst.bounds());
   return {to, {to.left - dstAt.x, to.top - dstAt.y}};
 }

@@ -1,6 +1,8 @@
 // Block copies, stretching copies, fills and alpha-byte operations.
 #include "raster/draw.h"
 
+#include "raster/coords.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -60,6 +62,8 @@ struct StretchAxis {
 }  // namespace
 
 void CopyRect(BitmapView dst, Point dstAt, ConstBitmapView src, Rect srcRect) {
+  dstAt = Sane(dstAt);
+  srcRect = Sane(srcRect);
   const int32_t dx = dstAt.x - srcRect.left, dy = dstAt.y - srcRect.top;
   const Rect to = srcRect.Intersected(src.bounds()).Translated(dx, dy).Intersected(dst.bounds());
   if (to.IsEmpty()) return;
@@ -69,6 +73,8 @@ void CopyRect(BitmapView dst, Point dstAt, ConstBitmapView src, Rect srcRect) {
 void CopyAll(BitmapView dst, ConstBitmapView src) { CopyRect(dst, {0, 0}, src, src.bounds()); }
 
 void StretchCopy(BitmapView dst, Rect dstRect, ConstBitmapView src, Rect srcRect) {
+  dstRect = Sane(dstRect);
+  srcRect = Sane(srcRect);
   const StretchAxis ax(dstRect.left, dstRect.right, srcRect.left, srcRect.right);
   const StretchAxis ay(dstRect.top, dstRect.bottom, srcRect.top, srcRect.bottom);
   if (ax.dstLen == 0 || ay.dstLen == 0 || ax.srcLen == 0 || ay.srcLen == 0) return;

@@ -8,6 +8,8 @@
 // is exact integer arithmetic on doubled coordinates (centres sit on odd values).
 #include "raster/region.h"
 
+#include "raster/coords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -45,7 +47,12 @@ int64_t CeilDiv(int64_t num, int64_t den) {
 // touch or overlap. Finish() drops empty rows at both ends and computes the bounds.
 class RegionBuilder {
  public:
-  explicit RegionBuilder(int32_t top) { r_.top_ = top; }
+  // rows and spans: expected counts, to allocate once.
+  RegionBuilder(int32_t top, size_t rows, size_t spans) {
+    r_.top_ = top;
+    r_.rowStart_.reserve(rows + 1);
+    r_.spans_.reserve(spans);
+  }
 
   void NextRow() { r_.rowStart_.push_back(static_cast<uint32_t>(r_.spans_.size())); }
 
@@ -106,9 +113,12 @@ struct Crossing {
 };
 
 // Pixel spans of a polygon under the non-zero winding rule, restricted to rows.
-Region RasterizePolygon(std::span<const Point> pts, RowRange rows) {
-  const size_t n = pts.size();
+// Vertices are brought within +-2^28 first (kCoordMax), which keeps every product below 2^62.
+Region RasterizePolygon(std::span<const Point> points, RowRange rows) {
+  const size_t n = points.size();
   if (n < 3) return Region();
+  std::vector<Point> pts(points.begin(), points.end());
+  for (Point& p : pts) p = Sane(p);
   int32_t top = rows.bottom, bottom = rows.top;
   for (const Point& p : pts) {
     top = std::min(top, p.y);
@@ -155,7 +165,7 @@ Region RasterizePolygon(std::span<const Point> pts, RowRange rows) {
     }
   }
 
-  RegionBuilder builder(top);
+  RegionBuilder builder(top, rowCount, crossings.size() / 2);
   for (size_t r = 0; r < rowCount; ++r) {
     builder.NextRow();
     auto first = crossings.begin() + start[r], last = crossings.begin() + start[r + 1];
@@ -177,7 +187,7 @@ Region RasterizeRoundRect(Rect r, int32_t ew, int32_t eh, RowRange rows) {
   const int32_t top = std::max(r.top, rows.top), bottom = std::min(r.bottom, rows.bottom);
   if (top >= bottom) return Region();
   const double ew2 = ew, eh2 = eh;
-  RegionBuilder builder(top);
+  RegionBuilder builder(top, static_cast<size_t>(bottom - top), static_cast<size_t>(bottom - top));
   for (int32_t y = top; y < bottom; ++y) {
     builder.NextRow();
     const int64_t yc = 2 * int64_t{y} + 1;
@@ -195,7 +205,7 @@ Region RasterizeRoundRect(Rect r, int32_t ew, int32_t eh, RowRange rows) {
 }
 
 Region RasterizeEllipse(Rect r, RowRange rows) {
-  r = r.Normalized();
+  r = Sane(r).Normalized();
   if (r.IsEmpty()) return Region();
   return RasterizeRoundRect(r, r.width(), r.height(), rows);
 }
@@ -240,7 +250,7 @@ Region Combine(const Region& a, const Region& b, Keep keep, RowRange rows) {
   if (rows.top >= rows.bottom) return Region();
   const RowRange ra = RowsOf(a), rb = RowsOf(b);
   const int32_t bothTop = std::max(ra.top, rb.top), bothBottom = std::min(ra.bottom, rb.bottom);
-  RegionBuilder builder(rows.top);
+  RegionBuilder builder(rows.top, static_cast<size_t>(rows.bottom - rows.top), a.spanCount() + b.spanCount());
   // Rows [y0, y1) where no row has spans in both operands: cut at the operands' row ranges, and
   // copy each piece from the operand present there when the operation keeps it.
   auto alone = [&](int32_t y0, int32_t y1) {
@@ -280,7 +290,7 @@ Region Region::FromRect(Rect r) {
   r = r.Normalized();
   r = r.Intersected({-kCoordLimit, -kCoordLimit, kCoordLimit, kCoordLimit});
   if (r.IsEmpty()) return Region();
-  RegionBuilder builder(r.top);
+  RegionBuilder builder(r.top, static_cast<size_t>(r.height()), static_cast<size_t>(r.height()));
   for (int32_t y = r.top; y < r.bottom; ++y) {
     builder.NextRow();
     builder.Add(r.left, r.right);
@@ -293,7 +303,7 @@ Region Region::Polygon(std::span<const Point> points) { return RasterizePolygon(
 Region Region::Ellipse(Rect r) { return RasterizeEllipse(r, kAllRows); }
 
 Region Region::RoundRect(Rect r, int32_t ew, int32_t eh) {
-  r = r.Normalized();
+  r = Sane(r).Normalized();
   if (r.IsEmpty()) return Region();
   ew = std::clamp(ew, 0, r.width());
   eh = std::clamp(eh, 0, r.height());

@@ -44,6 +44,7 @@ class Region {
   int32_t top() const { return top_; }
   int32_t rowCount() const { return static_cast<int32_t>(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
   std::span<const Span> RowSpans(int32_t y) const;
+  size_t spanCount() const { return spans_.size(); }
 
   friend bool operator==(const Region& a, const Region& b);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/coords.h"
 #include "raster/draw.h"
 #include "raster/draw_scalar.h"
 #include "raster/resample.h"
@@ -381,7 +382,7 @@ std::span<const ResampleKernels> AvailableResampleKernels() {
 }
 
 void DrawScaledLinear(BitmapView dst, Rect dstRect, ConstBitmapView src, uint8_t master) {
-  dstRect = dstRect.Normalized();
+  dstRect = Sane(dstRect).Normalized();
   if (src.width <= 0 || src.height <= 0 || dstRect.IsEmpty() || master == 0) return;
   if (dstRect.width() == src.width && dstRect.height() == src.height) {
     BlendPixels(dst, {dstRect.left, dstRect.top}, src, master);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "golden.h"
 #include "raster/draw.h"
+#include "raster/region.h"
 
 namespace gb {
 namespace {
@@ -171,6 +173,44 @@ TEST(ApplyMaskAlpha, BlueByteOfTheMaskBecomesAlpha) {
   EXPECT_EQ(work.At(0, 1), 0x80223344u);
   EXPECT_EQ(work.At(1, 1), 0x01223344u);
   EXPECT_EQ(work.At(2, 0), 0x11223344u);  // outside the mask: unchanged
+}
+
+}  // namespace
+}  // namespace gb
+
+namespace gb {
+namespace {
+
+// Absurd rectangles and positions must neither crash nor overflow (the sanitizer build checks the
+// arithmetic); they clip like any other.
+TEST(ExtremeCoordinates, EveryOperationClipsThem) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const Bitmap32 src = test::Numbered(8, 8, 0xFF000000u);
+  Bitmap32 dst(8, 8);
+  const Rect rects[] = {{kMin, kMin, kMax, kMax}, {kMax, kMax, kMin, kMin}, {kMin, 0, 4, 4}, {0, 0, kMax, 3}, {kMax - 1, 0, kMax, 1}};
+  const Point points[] = {{kMin, kMin}, {kMax, kMax}, {kMin, 3}, {2, kMax}};
+  for (const Rect& r : rects) {
+    for (const Rect& s : rects) StretchCopy(dst, r, src, s);
+    StretchCopy(dst, r, src, src.bounds());
+    StretchCopy(dst, dst.bounds(), src, r);
+    CopyRect(dst, {0, 0}, src, r);
+    FillRect(dst, r, 1);
+    DrawScaledLinear(dst, r, src);
+    FillEllipse(dst, r, 2);
+  }
+  // Shapes are cut to their coordinate space (+-65536): one huge shape is enough, each costs rows.
+  FillRegion(dst, Region::RoundRect(rects[0], kMax, kMax).Xor(Region::FromRect(rects[1])), 3);
+  for (const Point& p : points) {
+    CopyRect(dst, p, src, src.bounds());
+    CopyRect(dst, p, src, {kMin, kMin, kMax, kMax});
+    BlendPixels(dst, p, src);
+  }
+  const Point star[] = {{kMin, kMin}, {kMax, 0}, {0, kMax}, {kMax, kMax}, {kMin, kMax}};
+  FillPolygon(dst, star, 4);
+  EXPECT_FALSE(Region::Polygon(star).IsEmpty());
+  // A whole-frame stretch with reversed extremes still maps inside the source: no crash and the
+  // destination is written with source pixels only.
+  for (int32_t i = 0; i < 64; ++i) EXPECT_LE(dst.data()[i] & 0xFFFFFFu, 0x070007u);
 }
 
 }  // namespace

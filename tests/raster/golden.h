@@ -1,16 +1,16 @@
 // Helpers for picture tests: small pictures drawn as text, exact comparison, and, on a mismatch,
-// the actual, expected and difference pictures written as PPM files to GB_TEST_OUT_DIR.
+// the actual, expected and difference pictures written as PNG files to GB_TEST_OUT_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "raster/bitmap32.h"
+#include "raster/picture_codecs.h"
 #include "raster/region.h"
 
 namespace gb::test {
@@ -36,21 +36,6 @@ inline Bitmap32 Render(const Region& r, int32_t w, int32_t h) {
   return b;
 }
 
-inline void WritePpm(const Bitmap32& b, const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", b.width(), b.height());
-  for (int32_t y = 0; y < b.height(); ++y) {
-    for (int32_t x = 0; x < b.width(); ++x) {
-      const Pixel p = b.At(x, y);
-      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                    static_cast<unsigned char>(p)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  }
-  std::fclose(f);
-}
-
 inline std::filesystem::path OutDir() {
   const char* env = std::getenv("GB_TEST_OUT_DIR");
   std::filesystem::path dir = env && *env ? env : GB_TEST_OUT_DIR;
@@ -58,8 +43,8 @@ inline std::filesystem::path OutDir() {
   return dir;
 }
 
-// Pixel-exact comparison; on a mismatch writes NAME-actual.ppm, NAME-expected.ppm and
-// NAME-diff.ppm (red where the pixels differ) and fails with the first differing pixel.
+// Pixel-exact comparison; on a mismatch writes NAME-actual.png, NAME-expected.png and
+// NAME-diff.png (red where the pixels differ) and fails with the first differing pixel.
 inline void ExpectSamePicture(const Bitmap32& actual, const Bitmap32& expected, const std::string& name) {
   ASSERT_EQ(actual.size(), expected.size()) << name;
   Bitmap32 diff(actual.size());
@@ -74,9 +59,10 @@ inline void ExpectSamePicture(const Bitmap32& actual, const Bitmap32& expected, 
   }
   if (count == 0) return;
   const std::filesystem::path dir = OutDir();
-  WritePpm(actual, dir / (name + "-actual.ppm"));
-  WritePpm(expected, dir / (name + "-expected.ppm"));
-  WritePpm(diff, dir / (name + "-diff.ppm"));
+  // Pictures are a help for looking at the failure; not being able to write them changes nothing.
+  (void)WritePng(dir / (name + "-actual.png"), actual);
+  (void)WritePng(dir / (name + "-expected.png"), expected);
+  (void)WritePng(dir / (name + "-diff.png"), diff);
   ADD_FAILURE() << name << ": " << count << " pixels differ, first at (" << first.x << ", " << first.y
                 << "): actual " << std::hex << actual.At(first.x, first.y) << ", expected "
                 << expected.At(first.x, first.y) << std::dec << "; pictures in " << dir;
