@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kCoreHeaderSize = 12;
-constexpr size_t kInfoHeaderSize = 40;
 
 enum Compression : uint32_t {
   kRgb = 0,
@@ -138,6 +137,9 @@ Result<Header> ParseHeader(Bytes dib, DibKind kind) {
 
 Status Validate(const Header& h, DibKind kind) {
   const int bpp = h.bitsPerPixel;
+  if ((h.compression == kJpeg || h.compression == kPng) && kind == DibKind::kBitmap) {
+    return {};  // the embedded file decides its own depth (the header usually says 0)
+  }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
     return Fail("BMP with " + std::to_string(bpp) + " bits per pixel is not supported");
   }
@@ -148,8 +150,6 @@ Status Validate(const Header& h, DibKind kind) {
       case kRle4: return bpp == 4 && kind == DibKind::kBitmap;
       case kBitFields:
       case kAlphaBitFields: return bpp == 16 || bpp == 32;
-      case kJpeg:
-      case kPng: return kind == DibKind::kBitmap;
       default: return false;
     }
   }();

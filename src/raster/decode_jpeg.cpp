@@ -55,13 +55,14 @@ class JpegReader {
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
 
-  // Reads the header and chooses the output colour space. False on error (see Failure).
-  bool Start(Bytes data) {
+  // Reads the header and chooses the output colour space and scale. False on error (see Failure).
+  bool Start(Bytes data, Size atLeast) {
     if (setjmp(errors_.jump)) return false;
     jpeg_create_decompress(&cinfo_);
     jpeg_mem_src(&cinfo_, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo_, TRUE);
     cinfo_.out_color_space = IsCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
+    cinfo_.scale_denom = ReductionFor(atLeast);
     jpeg_calc_output_dimensions(&cinfo_);
     return true;
   }
@@ -92,6 +93,19 @@ class JpegReader {
     return true;
   }
 
+  // The largest of 1/8, 1/4, 1/2 that keeps both sides (rounded up, as libjpeg does) at least
+  // atLeast; 1 when none does or no reduction is asked for.
+  unsigned ReductionFor(Size atLeast) const {
+    if (atLeast.width <= 0 || atLeast.height <= 0) return 1;
+    for (unsigned denominator : {8u, 4u, 2u}) {
+      if ((cinfo_.image_width + denominator - 1) / denominator >= static_cast<unsigned>(atLeast.width) &&
+          (cinfo_.image_height + denominator - 1) / denominator >= static_cast<unsigned>(atLeast.height)) {
+        return denominator;
+      }
+    }
+    return 1;
+  }
+
   Error Failure() const { return Fail(std::string("damaged JPEG file: ") + errors_.message); }
 
  private:
@@ -115,7 +129,7 @@ class JpegReader {
 
 Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options) {
   JpegReader reader;
-  if (!reader.Start(data)) return reader.Failure();
+  if (!reader.Start(data, options.atLeast)) return reader.Failure();
   GB_TRY(CheckPictureSize("JPEG", reader.width(), reader.height(), options));
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(reader.width()), static_cast<int32_t>(reader.height())));

@@ -55,6 +55,11 @@ struct DecodeOptions {
   BmpAlpha bmpAlpha = BmpAlpha::kDeclaredOnly;
   // Pictures with more pixels than this are refused before allocating (tests and fuzzers lower it).
   int64_t maxPixels = kMaxBitmapPixels;
+  // 0 x 0: natural size. Otherwise a JPEG larger than this on both axes may come back reduced by
+  // 1/2, 1/4 or 1/8 (in the DCT domain: several times faster, smooth, a quarter of the memory per
+  // halving) as long as both its sides stay at least this large. For a picture that is drawn
+  // scaled down into an area of this size anyway. Other formats always decode at natural size.
+  Size atLeast = {};
 };
 
 using Bytes = std::span<const uint8_t>;

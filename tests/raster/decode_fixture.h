@@ -18,13 +18,14 @@ namespace gb::test {
 
 inline std::filesystem::path CodecsData() { return std::filesystem::path(GB_TEST_DATA_DIR) / "codecs"; }
 
-inline std::vector<uint8_t> ReadFixture(const std::filesystem::path& path) {
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   auto bytes = ReadFileBytes(path);
   EXPECT_TRUE(bytes.ok()) << bytes.message();
   return bytes.ok() ? *bytes : std::vector<uint8_t>{};
 }
 
-inline std::vector<uint8_t> ReadFixture(const std::string& name) { return ReadFixture(CodecsData() / name); }
+// A file of tests/data/codecs by name.
+inline std::vector<uint8_t> ReadFixture(const std::string& name) { return ReadBytes(CodecsData() / name); }
 
 // A NAME.expected file: width, height (little-endian 32-bit), then B, G, R, A rows top to bottom.
 inline Bitmap32 ReadExpected(const std::string& file) {

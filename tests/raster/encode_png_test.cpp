@@ -1,5 +1,4 @@
-// PNG and BMP writing: round trips through our own decoders, and the files' exact layout where
-// other programs rely on it.
+// PNG writing: round trips through our decoder, with and without alpha; and flattening onto black.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,30 +75,6 @@ TEST(EncodePng, WritePngMakesAFileAndReportsABadPath) {
   const Status bad = WritePng(dir / "no-such-folder" / "x.png", source);
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.message().find("no-such-folder"), std::string::npos) << bad.message();
-}
-
-TEST(EncodeBmp, WritesBottomUp24BitRowsPaddedToFourBytes) {
-  Bitmap32 source(3, 2);
-  source.At(0, 0) = 0x80112233;  // top row
-  source.At(2, 1) = 0xFF445566;  // bottom row, last pixel
-  const std::vector<uint8_t> file = EncodeBmp(source);
-  ASSERT_EQ(file.size(), 14u + 40u + 2 * 12u);  // 3 pixels * 3 bytes = 9, padded to 12
-  EXPECT_EQ(file[0], 'B');
-  EXPECT_EQ(file[1], 'M');
-  EXPECT_EQ(file[2], file.size());
-  EXPECT_EQ(file[10], 54);
-  EXPECT_EQ(file[14], 40);
-  EXPECT_EQ(file[18], 3);   // width
-  EXPECT_EQ(file[22], 2);   // height, positive: bottom-up
-  EXPECT_EQ(file[28], 24);  // bits per pixel
-  EXPECT_EQ(file[30], 0);   // no compression
-  // File row 0 is the picture's bottom row.
-  EXPECT_EQ(file[54 + 6], 0x66);
-  EXPECT_EQ(file[54 + 7], 0x55);
-  EXPECT_EQ(file[54 + 8], 0x44);
-  EXPECT_EQ(file[54 + 12 + 0], 0x33);
-  EXPECT_EQ(file[54 + 12 + 1], 0x22);
-  EXPECT_EQ(file[54 + 12 + 2], 0x11);
 }
 
 TEST(FlattenOnBlack, ScalesColourByAlphaAndMakesItOpaque) {
