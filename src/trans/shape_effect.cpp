@@ -191,8 +191,8 @@ Region MakeTriangle(const Triangle& t, const Quantities& q) {
 }
 
 // Chaos Star: C, P(i), P(i + pi/2) with P(t) = (cx + rnd(cos t * i H / N), cx + rnd(sin t * i W / N)).
-// Both coordinates are offset by cx and the reaches are crossed (H horizontally, W vertically);
-// that is how the star has always looked, so it is kept.
+// Both coordinates are offset by cx and the reaches are crossed (H horizontally, W vertically):
+// that is the star's defined shape, not a slip, and the tests pin it.
 Region ChaosStar(int32_t w, int32_t h, int32_t n, int64_t i) {
   const int32_t cx = Div(w, 2);
   const int32_t cy = Div(h, 2);

@@ -3,7 +3,6 @@
 // steps. Each piece is stretched into the work frame and just that rectangle is shown.
 #include <algorithm>
 #include <array>
-#include <memory>
 
 #include "base/arith.h"
 #include "raster/draw.h"
@@ -102,30 +101,28 @@ void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t 
                               int32_t interval) {
   const ZoomVariant& v = kZoomVariants[std::clamp(variant, 1, 12) - 1];
   const int32_t n = Steps();
-  std::array<std::unique_ptr<TZoom>, 4> pieces;
+  std::array<TZoom, 4> pieces;  // the first v.count are used
   for (int32_t k = 0; k < v.count; ++k) {
     const ZoomPieceSetup& p = v.pieces[k];
-    pieces[k] = std::make_unique<TZoom>();
-    pieces[k]->Init(p.x.Of(w), p.y.Of(h), p.width.Of(w), p.height.Of(h), n, p.left.Of(w, n), p.top.Of(h, n),
-                    p.right.Of(w, n), p.bottom.Of(h, n), p.srcLeft.Of(w), p.srcTop.Of(h), p.srcRight.Of(w),
-                    p.srcBottom.Of(h), &canvas, &newFrame);
+    pieces[k].Init(p.x.Of(w), p.y.Of(h), p.width.Of(w), p.height.Of(h), n, p.left.Of(w, n), p.top.Of(h, n),
+                   p.right.Of(w, n), p.bottom.Of(h, n), p.srcLeft.Of(w), p.srcTop.Of(h), p.srcRight.Of(w),
+                   p.srcBottom.Of(h), &canvas, &newFrame);
   }
 
   MarkTick();
-  for (;;) {
+  while (!Stopped()) {
     bool more = false;
     for (int32_t k = 0; k < v.count; ++k) {
-      TZoom& piece = *pieces[k];
+      TZoom& piece = pieces[k];
       more = piece.Step() || more;
       FDstRect = piece.FDstRect;
       FSrcRect = piece.FSrcRect;
       StretchCopy(FWorkFrame, FDstRect, FNewFrame, FSrcRect);
       PaintRect(*this, Painter::FromWork, FDstRect, FDstRect);
     }
-    // No wait after the last step; a stop request seen during a wait ends the zoom at once.
+    // No wait after the last step.
     if (!more || Stopped()) return;
     PacingWait(interval);
-    if (Stopped()) return;
     MarkTick();
   }
 }

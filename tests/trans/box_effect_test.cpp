@@ -31,7 +31,7 @@ OldCount CountOld(const Bitmap32& screen, Rect r) {
 
 // More steps than pixels: the box still grows by one pixel per side and step.
 TEST(BoxEffect, StepsByOnePixelWhenNExceedsWidth) {
-  const FamilyRun out = RunFamily(Effect(69, 40, 30, 64));
+  const FamilyRun out = RunFamily(Effect(69, 40, 30, 64).KeepLastStepScreen());
   ASSERT_EQ(out.steps(), 20u);  // f = 1 .. 20 (f < hw + d)
   for (int32_t f = 1; f <= 20; ++f) {
     const int32_t g = Rnd(f * 0.75);
@@ -67,7 +67,7 @@ TEST(BoxEffect, BoxesPastTheFrameAreClipped) {
   // W = 80, H = 63: g = rnd(40 * 63 / 80) = rnd(31.5) = 32 > hh = 31.
   const FamilyRun in = RunFamily(Effect(70, 80, 63, 16).KeepStepScreens());
   EXPECT_EQ(OldPixelCount(in.stepScreens[0]), 80 * 63);
-  const FamilyRun out = RunFamily(Effect(69, 80, 63, 16));
+  const FamilyRun out = RunFamily(Effect(69, 80, 63, 16).KeepLastStepScreen());
   // The painter gets the box as computed and clips source and destination alike.
   EXPECT_EQ(out.paints[out.paints.size() - 2].dst, (Rect{0, -1, 80, 63}));
   EXPECT_EQ(OldPixelCount(out.lastStepScreen), 0);

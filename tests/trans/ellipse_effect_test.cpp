@@ -38,7 +38,7 @@ TEST(EllipseEffect, StepCountsAndCoverage) {
       {73, 32, 50, true}, {76, 32, 50, true},
   };
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily(Effect(c.effect, 200, 150, c.n).KeepStepScreens());
+    const FamilyRun run = RunFamily(Effect(c.effect, 200, 150, c.n).KeepLastStepScreen().KeepStepScreens());
     EXPECT_EQ(run.steps(), c.steps) << c.effect << " N " << c.n;
     EXPECT_EQ(run.familyPaints(), c.steps) << c.effect << " N " << c.n;
     EXPECT_EQ(OldPixelCount(run.lastStepScreen) == 0, c.coversAtLastStep) << c.effect << " N " << c.n;

@@ -3,6 +3,7 @@
 // wait (with the screen at that moment), for the tests of effects 65 to 116.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,8 +27,8 @@ struct PaintCall {
 struct FamilyRun {
   std::vector<PaintCall> paints;        // every painter call, the engine's final paint included
   std::vector<size_t> waits;            // for each pacing wait: how many paints came before it
-  std::vector<Bitmap32> stepScreens;    // the screen at each pacing wait
-  Bitmap32 lastStepScreen;              // the screen after the family's own last paint
+  std::vector<Bitmap32> stepScreens;    // the screen at each pacing wait (empty where not wanted)
+  Bitmap32 lastStepScreen;              // the screen after the family's own last paint, if wanted
   Bitmap32 finalScreen;                 // the screen once the transition has ended
 
   size_t steps() const { return waits.size(); }
@@ -42,11 +43,18 @@ struct RunOptions {
   int32_t steps = 16;
   uint32_t seed = 1;
   bool keepStepScreens = false;
+  std::vector<size_t> stepScreensWanted;  // empty: every step's screen when keepStepScreens
+  bool keepLastStepScreen = false;         // costs a copy of the screen per painter call
   // Called at each pacing wait with its index (0-based); may set TransStop.
   std::function<void(size_t wait)> onWait;
 
   RunOptions& Seed(uint32_t s) { seed = s; return *this; }
-  RunOptions& KeepStepScreens() { keepStepScreens = true; return *this; }
+  RunOptions& KeepStepScreens(std::vector<size_t> only = {}) {
+    keepStepScreens = true;
+    stepScreensWanted = std::move(only);
+    return *this;
+  }
+  RunOptions& KeepLastStepScreen() { keepLastStepScreen = true; return *this; }
   RunOptions& OnWait(std::function<void(size_t)> fn) { onWait = std::move(fn); return *this; }
 };
 
@@ -104,12 +112,17 @@ inline FamilyRun RunFamily(const RunOptions& options) {
   SetTransObserver({
       [&](TTransThread::Painter painter, Rect src, Rect dst) {
         run.paints.push_back({painter, src, dst});
+        if (!options.keepLastStepScreen) return;
         run.lastStepScreen = afterPaint;
         afterPaint = screen.bitmap();
       },
       [&] {
         run.waits.push_back(run.paints.size());
-        if (options.keepStepScreens) run.stepScreens.push_back(screen.bitmap());
+        if (options.keepStepScreens) {
+          const std::vector<size_t>& only = options.stepScreensWanted;
+          const bool wanted = only.empty() || std::find(only.begin(), only.end(), run.waits.size() - 1) != only.end();
+          run.stepScreens.push_back(wanted ? screen.bitmap() : Bitmap32());
+        }
         if (options.onWait) options.onWait(run.waits.size() - 1);
       },
   });
@@ -117,7 +130,7 @@ inline FamilyRun RunFamily(const RunOptions& options) {
   SetTransObserver({});
   TransStop.store(false);
   // With the final paint, the screen before it is the one after the family's last paint.
-  if (TransClosing.load()) run.lastStepScreen = screen.bitmap();
+  if (TransClosing.load() && options.keepLastStepScreen) run.lastStepScreen = screen.bitmap();
   run.finalScreen = screen.bitmap();
   return run;
 }

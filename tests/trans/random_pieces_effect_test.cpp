@@ -35,7 +35,7 @@ TEST(RandomPiecesEffect, StepCounts) {
 
 TEST(RandomPiecesEffect, CoversTheFrameByTheLastStep) {
   for (int32_t effect = 96; effect <= 100; ++effect) {
-    const FamilyRun run = RunFamily(Effect(effect, 160, 120, 16));
+    const FamilyRun run = RunFamily(Effect(effect, 160, 120, 16).KeepLastStepScreen());
     EXPECT_EQ(OldPixelCount(run.lastStepScreen), 0) << effect;
   }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "family_run.h"
 #include "raster/region.h"
+#include "trans/shape_effect.h"
 
 namespace gb {
 namespace {
@@ -24,7 +27,7 @@ void ExpectNewExactly(const Bitmap32& screen, const Region& region) {
 TEST(ShapeEffect, PaintsNPlusOneStepsAndCoversTheFrame) {
   for (int32_t effect = 77; effect <= 95; ++effect) {
     if (effect == 87) continue;  // the triangle grid ends early, below
-    const FamilyRun run = RunFamily(Effect(effect, 120, 90, 32));
+    const FamilyRun run = RunFamily(Effect(effect, 120, 90, 32).KeepLastStepScreen());
     EXPECT_EQ(run.steps(), 33u) << effect;
     EXPECT_EQ(run.familyPaints(), 33u) << effect;
     // Every variant but the chaos star has covered the frame by its last step (the diagonal
@@ -47,10 +50,31 @@ TEST(ShapeEffect, TriangleGridShortensTheLastStep) {
   EXPECT_EQ(RunFamily(Effect(87, 120, 90, 33)).steps(), 19u);
 }
 
+// The grid is built from seven row polygons; it must be exactly the union of the 49 triangles.
+TEST(ShapeEffect, TriangleGridIsTheUnionOfItsTriangles) {
+  struct Case { int32_t w, h, n; };
+  for (const Case& c : {Case{120, 90, 64}, Case{121, 91, 33}, Case{1920, 1080, 480}}) {
+    const int32_t k = (c.n + 1) / 2;
+    for (int64_t i : {int64_t{0}, int64_t{1}, int64_t{k / 2}, int64_t{k}, int64_t{c.n} + 1}) {
+      const double id = static_cast<double>(i);
+      const int32_t dx = static_cast<int32_t>(std::ceil(id * c.w / k / 3));
+      const int32_t dy = static_cast<int32_t>(std::ceil(id * c.h / k / 3));
+      Region expected;
+      for (int32_t col = 0; col <= 6; ++col) {
+        for (int32_t row = 0; row <= 6; ++row) {
+          const int32_t x = col * c.w / 6, y = row * c.h / 6;
+          AddRegion(expected, TriangleRegion(x, y, x, y + dy, x + dx, y));
+        }
+      }
+      EXPECT_EQ(ShapeStepRegion(11, c.w, c.h, c.n, i), expected) << c.w << "x" << c.h << " i " << i;
+    }
+  }
+}
+
 // Quarter Clock To Bottom Right at 800 x 600, N = 64: s = ceil(21.875 i). At i = 37 (s = 810,
 // s' = 788) the tip has just passed the top-right corner, and the whole upper-left half is shown.
 TEST(ShapeEffect, QuarterClockFillsTheHalfFrameWhenTheTipPassesTheCorner) {
-  const FamilyRun run = RunFamily(Effect(88, 800, 600, 64).KeepStepScreens());
+  const FamilyRun run = RunFamily(Effect(88, 800, 600, 64).KeepStepScreens({36, 37}));
   ASSERT_EQ(run.steps(), 65u);
   ExpectNewExactly(run.stepScreens[37], TriangleRegion(0, 0, 0, 600, 800, 0));
   // One step earlier the tip (s = 788) had not reached the corner.

@@ -19,7 +19,7 @@ TEST(SweepEffect, SpiralsAtTheBlockSpeedAndEndsOnItsOwnTest) {
       {102, {0, 0, 100, 75}, {38, 0, 138, 75}, 153},           // from the top-left corner
   };
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily(Effect(c.effect, 800, 600, 64));
+    const FamilyRun run = RunFamily(Effect(c.effect, 800, 600, 64).KeepLastStepScreen());
     EXPECT_EQ(run.paints[0].painter, Painter::FromNew);
     EXPECT_EQ(run.paints[0].dst, c.first) << c.effect;
     EXPECT_EQ(run.paints[1].dst, c.second) << c.effect;

@@ -15,7 +15,7 @@ TEST(ZoomEffect, PaintsExactlyNStepsAndEndsOnTheNewPicture) {
   const Case cases[] = {{103, 1}, {104, 1}, {105, 1}, {106, 1}, {107, 1}, {108, 1}, {109, 1},
                         {110, 1}, {111, 1}, {112, 2}, {113, 2}, {114, 4}};
   for (const Case& c : cases) {
-    const FamilyRun run = RunFamily(Effect(c.effect, 80, 60, 16));
+    const FamilyRun run = RunFamily(Effect(c.effect, 80, 60, 16).KeepLastStepScreen());
     // No wait after the last step.
     EXPECT_EQ(run.steps(), 15u) << c.effect;
     EXPECT_EQ(run.familyPaints(), 16 * c.pieces) << c.effect;
@@ -41,7 +41,7 @@ TEST(ZoomEffect, ZoomInRoundsItsEdgesHalfToEven) {
 // Odd W: the left door shows columns 0 .. hw - 1, the right door hw .. W - 1, each stretched over
 // its half; after N steps the halves are (0, hw) and (hw, W).
 TEST(ZoomEffect, DoorsSplitOddWidthsAtHalfWidth) {
-  const FamilyRun run = RunFamily(Effect(112, 81, 20, 8));
+  const FamilyRun run = RunFamily(Effect(112, 81, 20, 8).KeepLastStepScreen());
   ASSERT_EQ(run.familyPaints(), 16u);
   EXPECT_EQ(run.paints[14].dst, (Rect{0, 0, 40, 20}));   // rnd(8 * 81 / 16) = rnd(40.5) = 40
   EXPECT_EQ(run.paints[15].dst, (Rect{40, 0, 81, 20}));
