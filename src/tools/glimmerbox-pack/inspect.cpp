@@ -58,6 +58,15 @@ std::string EffectList(const std::string& effect) {
   return out.empty() ? "none" : out;
 }
 
+// Text on one line of the summary: line breaks and tabs shown as \n, \r and \t, cut to `most` bytes.
+std::string OneLine(const std::string& text, size_t most) {
+  std::string out;
+  for (char c : text.substr(0, most)) {
+    out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c);
+  }
+  return out;
+}
+
 }  // namespace
 
 Json PackageJson(const Package& pkg) {
@@ -126,7 +135,7 @@ std::string PackageSummary(const Package& pkg) {
   for (const StringField& f : StringFields()) {
     if (f.member == &PackageStrings::Effect) continue;
     const std::string& s = pkg.Strings.*f.member;
-    if (!s.empty()) out += Printf("  %-12s %s\n", std::string(f.name).c_str(), s.substr(0, 80).c_str());
+    if (!s.empty()) out += "  " + Printf("%-12s ", std::string(f.name).c_str()) + OneLine(s, 80) + "\n";
   }
   out += "  Effect       " + EffectList(pkg.Strings.Effect) + "\n";
 
@@ -134,7 +143,7 @@ std::string PackageSummary(const Package& pkg) {
   for (size_t i = 0; i < pkg.Items.size(); ++i) {
     const ItemRecord& r = pkg.Items[i];
     out += Printf("  %03zu %-5s %s", i, Win1252ToUtf8(r.Ext).c_str(), Storage(r.Size, r.CompressedSize).c_str());
-    if (!r.Caption.empty()) out += "  \"" + r.Caption.substr(0, 40) + "\"";
+    if (!r.Caption.empty()) out += "  \"" + OneLine(r.Caption, 40) + "\"";
     out += "\n";
   }
   static const char* kFormats[] = {"BMP", "PNG", "GIF"};
