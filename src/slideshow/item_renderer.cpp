@@ -148,6 +148,7 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart) {
   Present(*target);
   RemoveFile(file);
   window_.NoTransition = false;
+  if (!desktopStart && onShown_) onShown_(index, lastEffect_, lastSteps_);
   return {};
 }
 
@@ -207,6 +208,8 @@ ImageTarget& ItemRenderer::ChooseTarget() {
 
 void ItemRenderer::Present(ImageTarget& target) {
   const Bitmap32& frame = target.bitmap;
+  lastEffect_ = 0;
+  lastSteps_ = 0;
   if (window_.NoTransition) {
     if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
     if (window_.MultiMonitor && window_.SecondImage.canvas) {
@@ -218,6 +221,8 @@ void ItemRenderer::Present(ImageTarget& target) {
   if (!target.canvas) return;
   const int32_t effect = RandomEffect(show_.Strings.Effect);
   const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, window_.clientSize.width);
+  lastEffect_ = effect;
+  lastSteps_ = effect == 0 ? 0 : steps;
   StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
 }
 

@@ -81,6 +81,10 @@ class ItemRenderer {
   // Runs on the main thread when a transition LoadImage started has ended (the slideshow timer's
   // restart).
   void SetRestartTimer(std::function<void()> restartTimer) { restartTimer_ = std::move(restartTimer); }
+  // Told of every picture item put on the screen, with the transition it comes through (effect 0
+  // and 0 steps for a plain copy). Traces and tests watch the show through it.
+  using ShownNotice = std::function<void(int32_t index, int32_t effect, int32_t steps)>;
+  void SetShownNotice(ShownNotice onShown) { onShown_ = std::move(onShown); }
   // Without a clip branch, clip items fail to load like pictures no decoder accepts.
   void SetClipBranch(ClipBranch clipBranch) { clipBranch_ = std::move(clipBranch); }
 
@@ -118,6 +122,9 @@ class ItemRenderer {
   FontEngine& fonts_;
   Desktop* desktop_;
   std::function<void()> restartTimer_;
+  ShownNotice onShown_;
+  int32_t lastEffect_ = 0;  // the transition Present chose
+  int32_t lastSteps_ = 0;
   ClipBranch clipBranch_;
   std::optional<OverlayPanel> overlayPanel_;
   Bitmap32 frame_;  // the frame being composed; kept between calls to save reallocating it

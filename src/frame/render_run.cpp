@@ -1,0 +1,142 @@
+#include "frame/render_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "frame/ss_window.h"
+#include "package/system_dirs.h"
+#include "platform/headless/headless_desktop.h"
+#include "platform/headless/headless_event_loop.h"
+#include "raster/font_engine.h"
+#include "raster/picture_codecs.h"
+#include "settings/toml_settings_store.h"
+#include "trans/trans.h"
+
+namespace gb {
+
+Size ParseSize(const std::string& text) {
+  size_t x = text.find_first_of("xX");
+  try {
+    if (x == std::string::npos) throw std::invalid_argument("");
+    size_t used = 0;
+    int w = std::stoi(text.substr(0, x), &used);
+    if (used != x) throw std::invalid_argument("");
+    std::string rest = text.substr(x + 1);
+    int h = std::stoi(rest, &used);
+    if (used != rest.size() || w <= 0 || h <= 0 || w > 16384 || h > 16384) throw std::invalid_argument("");
+    return {w, h};
+  } catch (const std::exception&) {
+    throw std::invalid_argument("size must be WxH with sides from 1 to 16384, not \"" + text + "\"");
+  }
+}
+
+namespace {
+
+// Writes the frames due as the virtual clock moves: frame k shows the screen at start + k/fps s.
+class FrameWriter {
+ public:
+  FrameWriter(const RenderOptions& options, uint32_t start, Screen& screen)
+      : options_(options), start_(start), screen_(screen),
+        count_(static_cast<int64_t>(options.seconds * options.fps)) {}
+
+  // The screen stays as it is until the clock reaches `until`: every frame due before then shows it.
+  void CaptureBefore(uint32_t until) {
+    while (next_ < count_ && static_cast<int32_t>(Due(next_) - until) < 0) Write();
+  }
+  // At the end of the run: the frames due up to now.
+  void CaptureUpTo(uint32_t now) {
+    while (next_ < count_ && static_cast<int32_t>(Due(next_) - now) <= 0) Write();
+  }
+  bool failed() const { return failed_; }
+  int64_t written() const { return next_; }
+
+ private:
+  uint32_t Due(int64_t k) const { return start_ + static_cast<uint32_t>(k * 1000 / options_.fps); }
+  void Write() {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(next_));
+    if (!failed_) {
+      Status s = WritePng(options_.outDir / name, screen_.buffer());
+      if (!s) {
+        std::fprintf(stderr, "glimmerbox render: %s\n", s.message().c_str());
+        failed_ = true;
+      }
+    }
+    ++next_;
+  }
+
+  const RenderOptions& options_;
+  uint32_t start_;
+  Screen& screen_;
+  int64_t count_;
+  int64_t next_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int RunRender(const RenderOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.outDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", options.outDir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  auto settingsFile = TomlSettingsStore::DefaultPath();
+  auto fonts = MakeFreeTypeFontEngine();
+  if (!settingsFile || !fonts) {
+    std::fprintf(stderr, "glimmerbox render: %s\n", (!settingsFile ? settingsFile.message() : fonts.message()).c_str());
+    return 1;
+  }
+  TomlSettingsStore store(*settingsFile);
+  PumpMainThread pump;
+  VirtualClock clock(options.seed);
+  HeadlessEventLoop loop(pump, clock);
+  HeadlessDesktop desktop(options.size);
+  HeadlessShell shell;
+  HeadlessWindow window(options.size);
+
+  SaverServices services;
+  services.loop = &loop;
+  services.clock = &clock;
+  services.desktop = &desktop;
+  services.shell = &shell;
+  services.settings = &store;
+  services.fonts = fonts->get();
+
+  const uint32_t start = clock.Ticks();
+  FrameWriter frames(options, start, window.screen());
+  // Whenever time moves, the screen has been still since the last move: the frames due meanwhile
+  // show it.
+  loop.SetAdvanceHook([&frames](uint32_t, uint32_t to) { frames.CaptureBefore(to); });
+  loop.SetBusy([] { return TransBusy.load(); });
+
+  int status = 0;
+  {
+    TransPlatform trans(pump, clock);
+    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S'}, services, options.package, window);
+    if (options.trace) {
+      main.onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
+        std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
+      };
+    }
+    loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
+    loop.At(start + static_cast<uint32_t>(options.seconds * 1000), [&loop] { loop.RequestQuit(); });
+    if (main.Start()) {
+      window.Show();
+      loop.Run();
+    } else if (!desktop.errorBoxes().empty()) {
+      std::fprintf(stderr, "glimmerbox render: %s\n", desktop.errorBoxes().front().text.c_str());
+      status = 1;
+    }
+    frames.CaptureUpTo(clock.Ticks());
+    loop.SetAdvanceHook(nullptr);
+  }
+  RemoveTempDir();
+  if (frames.failed()) status = 1;
+  return status;
+}
+
+}  // namespace gb

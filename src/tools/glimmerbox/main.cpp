@@ -1,0 +1,65 @@
+// glimmerbox: the screen saver program. The roles of the screen-saver command line run on the
+// desktop (SDL); `glimmerbox render` runs a whole saver run on the headless back end and writes
+// the screen as pictures, so a show can be seen without a display.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/render_run.h"
+#include "desktop_run.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  glimmerbox                      open the configuration panel\n"
+    "  glimmerbox /s                   run the saver full screen\n"
+    "  glimmerbox /p WINDOW            show the preview picture in a host's window\n"
+    "  glimmerbox /c                   open the configuration panel\n"
+    "  glimmerbox -root                run the saver on the root window (XScreenSaver)\n"
+    "  glimmerbox -window-id WINDOW    run the saver in a host's window (XScreenSaver)\n"
+    "  glimmerbox render PACKAGE --seconds S --fps F --out DIR [--size WxH] [--seed N] [--trace]\n"
+    "                                  run a saver headlessly and write its frames as PNG files\n"
+    "WINDOW is a window number, decimal or 0x-prefixed hexadecimal.\n";
+
+int Render(int argc, char** argv) {
+  CLI::App app{"Runs a whole saver run on the headless back end with a virtual clock and writes the screen "
+               "as DIR/00000.png, DIR/00001.png, ... (frame k shows the screen at k/F seconds).",
+               "glimmerbox render"};
+  gb::RenderOptions options;
+  std::string size = "1280x720";
+  app.add_option("package", options.package, "A packed saver (or a bare package file)")->required()->check(CLI::ExistingFile);
+  app.add_option("--seconds", options.seconds, "Length of the run in seconds")->required()->check(CLI::PositiveNumber);
+  app.add_option("--fps", options.fps, "Frames written per second")->required()->check(CLI::Range(1, 1000));
+  app.add_option("--out", options.outDir, "Folder for the frames (made when missing)")->required();
+  app.add_option("--size", size, "Screen size, WxH")->capture_default_str();
+  app.add_option("--seed", options.seed, "Start value of the virtual clock, which seeds every random choice");
+  app.add_flag("--trace", options.trace, "Print one line per shown item: <ms> <item> <effect> <steps>");
+  try {
+    app.parse(argc, argv);
+    options.size = gb::ParseSize(size);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glimmerbox render: %s\n", e.what());
+    return 2;
+  }
+  return gb::RunRender(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "render") return Render(argc - 1, argv + 1);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
+  return gb::RunDesktop(args, hostWindow ? hostWindow : "");
+}

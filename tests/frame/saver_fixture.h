@@ -1,0 +1,145 @@
+// A whole saver run on the headless back end: a package written to a temporary file, settings in
+// memory, the virtual clock, and a window whose screen and input the test controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/ss_window.h"
+#include "package/system_dirs.h"
+#include "package/writer.h"
+#include "platform/headless/headless_desktop.h"
+#include "platform/headless/headless_event_loop.h"
+#include "raster/font_engine.h"
+#include "raster/picture_codecs.h"
+#include "settings/memory_settings_store.h"
+#include "trans/trans.h"
+
+namespace gb::testing {
+
+// A solid opaque picture of one colour (0x00BBGGRR), as BMP file bytes.
+inline std::string SolidBmp(uint32_t color, int32_t w = 64, int32_t h = 48) {
+  Bitmap32 b(w, h);
+  b.Fill(ColorToPixel(color));
+  auto bytes = EncodeBmp(b.view());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Item i is a solid picture of Colour(i), stretched over the screen (size mode 1), so the screen
+// tells which item is on show.
+inline uint32_t ItemColour(int i) { return 0x00101010u * static_cast<uint32_t>(i + 1) + 0x00000040u; }
+
+struct ShownItem {
+  uint32_t time;
+  int32_t item;
+  int32_t effect;
+  int32_t steps;
+};
+
+class SaverRun : public ::testing::Test {
+ protected:
+  static constexpr Size kScreen{320, 200};
+
+  SaverRun() : loop_(pump_, clock_), desktop_(kScreen), window_(kScreen) {
+    // The engine's flags belong to the process; an earlier run in this test program left them set.
+    TransStop = false;
+    TransClosing = false;
+    content_.header.Seconds = 5;
+    content_.header.EffectSpeed = 10;
+    content_.header.Stretch = 1;
+    content_.header.GradientStyle = 1;
+    content_.header.ExitMouseMove = 1;
+    content_.header.ExitMouseButton = 1;
+    content_.header.ExitKeyboard = 1;
+    content_.header.ExitESC = 1;
+    content_.strings.Title = "Test Saver";
+    packageFile_ = std::filesystem::path(GB_TEST_OUT_DIR) / "frame" /
+                   (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".gbx");
+    std::filesystem::create_directories(packageFile_.parent_path());
+  }
+
+  ~SaverRun() override {
+    main_.reset();
+    trans_.reset();
+    RemoveTempDir();
+  }
+
+  void AddItems(int count) {
+    for (int i = 0; i < count; ++i) {
+      ItemEntry e;
+      e.record.Ext = ".bmp";
+      e.record.SizeMode = 1;
+      e.data = PayloadSource::Bytes(SolidBmp(ItemColour(i)));
+      content_.items.push_back(std::move(e));
+    }
+  }
+
+  // Writes the package and starts the saver role (or the role given). Returns Start()'s result.
+  bool StartRole(Role role = Role::Saver) {
+    Status written = WritePackage(content_, packageFile_);
+    EXPECT_TRUE(written) << (written ? "" : written.message());
+    auto fonts = MakeFreeTypeFontEngine();
+    EXPECT_TRUE(fonts);
+    fonts_ = std::move(*fonts);
+    SaverServices services;
+    services.loop = &loop_;
+    services.clock = &clock_;
+    services.desktop = &desktop_;
+    services.shell = &shell_;
+    services.settings = &store_;
+    services.fonts = fonts_.get();
+    services.publisherPage = "https://publisher.example/";
+    trans_ = std::make_unique<TransPlatform>(pump_, clock_);
+    main_ = std::make_unique<TSSWindow>(RoleChoice{role, std::nullopt, false, 'S'}, services, packageFile_, window_);
+    main_->onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
+      shown_.push_back({clock_.Ticks(), item, effect, steps});
+    };
+    loop_.SetBusy([] { return TransBusy.load(); });
+    loop_.SetQuitRequestHandler([this] { main_->QuitRequested(); });
+    bool started = main_->Start();
+    if (started) window_.Show();
+    return started;
+  }
+
+  // Runs the loop until it quits or the clock reaches `until` (the run is then ended as a
+  // SIGTERM would end it, and the loop runs on to its end).
+  void RunUntil(uint32_t until) {
+    loop_.At(until, [this] {
+      if (!main_->closed()) loop_.Quit();
+    });
+    loop_.Run();
+  }
+
+  void At(uint32_t time, InputEvent event) {
+    loop_.At(time, [this, event] { window_.Inject(event); });
+  }
+
+  std::vector<int32_t> ShownOrder() const {
+    std::vector<int32_t> order;
+    for (const ShownItem& s : shown_) order.push_back(s.item);
+    return order;
+  }
+
+  Pixel ScreenPixel(int x = 160, int y = 120) { return window_.headlessScreen().bitmap().At(x, y); }
+
+  PumpMainThread pump_;
+  VirtualClock clock_;
+  HeadlessEventLoop loop_;
+  HeadlessDesktop desktop_;
+  HeadlessShell shell_;
+  HeadlessWindow window_;
+  MemorySettingsStore store_;
+  PackageContent content_;
+  std::filesystem::path packageFile_;
+  std::unique_ptr<FontEngine> fonts_;
+  std::unique_ptr<TransPlatform> trans_;
+  std::unique_ptr<TSSWindow> main_;
+  std::vector<ShownItem> shown_;
+};
+
+}  // namespace gb::testing
