@@ -173,7 +173,7 @@ OverlayBackColor = "#203040"
 OverlaySize = 12
 OverlayMargin = 16
 OverlaySmooth = 1
-OverlayTransparent = 0
+OverlayTransparent = 1
 
 [strings]
 Title = "Glimmerbox Demo"
