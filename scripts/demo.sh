@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and builds everything in build/ (Release). The build draws the demo pictures with our own
-# code and packs them onto the saver program as build/demo/glimmerbox-demo; this prints what that
-# saver's package holds. Safe to run again: only what changed is rebuilt.
+# The main job: sets up, builds everything in build/ (Release) — the build draws the demo pictures
+# with our own code and packs them onto the saver as build/demo/glimmerbox-demo — and runs the demo
+# saver. With a display it runs full screen (any key, click or mouse movement ends it); without one
+# it renders 20 seconds of the show headlessly into out/demo/ and says where the frames are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,10 +11,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 
 demo=build/demo/glimmerbox-demo
-if [ ! -x build/glimmerbox ]; then
-  # No saver program to pack onto (it needs the desktop back end): the package alone, same content.
-  echo "note: build/glimmerbox is not built; $demo holds the demo package without the program" >&2
-  build/glimmerbox-demo-art --out build/demo/art
-  build/glimmerbox-pack build build/demo/art/manifest.toml --bare -o "$demo"
-fi
 build/glimmerbox-pack inspect "$demo"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${CI:-}" != "true" ]; then
+  echo "Running the demo saver full screen; press a key, click or move the mouse to end it."
+  exec "$demo" /s
+fi
+
+rm -rf out/demo
+"$demo" render "$demo" --seconds 20 --fps 5 --out out/demo --trace
+echo "No display: rendered 20 seconds of the demo show as $(ls out/demo | wc -l) frames in $(pwd)/out/demo/"
+echo "(frame k shows the screen at k/5 seconds; the lines above are <ms> <item> <effect> <steps>)"
