@@ -6,7 +6,9 @@
 //                          filter, composing (target: 250 ms or less)
 //   BM_LongShowPeakRss     a show of 500 distinct 12-megapixel pictures with the default cache
 //                          budget; reports the peak resident memory (target: 700 MiB or less).
-//                          Run it alone (--benchmark_filter=LongShow), as the peak is the process's.
+//                          mode:2 shows them at natural size (decoded whole: the most memory per
+//                          picture), mode:0 fitted (decoded reduced). Run each alone
+//                          (--benchmark_filter=LongShow/mode:2), as the peak is the process's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,7 +97,7 @@ std::string MakeMaskBmp(int32_t w, int32_t h) {
 // A saver run's rendering side, set up as the main window would.
 class Rig {
  public:
-  Rig(int32_t items, bool withMask) : transPlatform_(mainThread_, clock_) {
+  Rig(int32_t items, bool withMask, int32_t sizeMode = 0) : transPlatform_(mainThread_, clock_) {
     dir_ = std::filesystem::temp_directory_path() / ("gb-render-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "tmp");
     PackageContent content;
@@ -109,7 +111,7 @@ class Rig {
     h.OverlaySize = 10;
     ItemEntry item;
     item.record.Ext = ".jpg";
-    item.record.SizeMode = 0;
+    item.record.SizeMode = sizeMode;
     item.record.Filter = 1;
     item.record.Caption = "Evening light over the harbour\r\nSecond line of the caption";
     item.record.CaptionPosition = 5;
@@ -207,7 +209,7 @@ int64_t PeakRssKiB() {
 void BM_LongShowPeakRss(benchmark::State& state) {
   constexpr int32_t kItems = 500;
   for (auto _ : state) {
-    Rig rig(kItems, true);
+    Rig rig(kItems, true, static_cast<int32_t>(state.range(0)));
     // Count the peak from here: making the package is not part of the show.
     std::ofstream("/proc/self/clear_refs") << "5";
     for (int32_t i = 0; i < kItems; ++i) {
@@ -219,7 +221,7 @@ void BM_LongShowPeakRss(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
   }
 }
-BENCHMARK(BM_LongShowPeakRss)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LongShowPeakRss)->ArgName("mode")->Arg(2)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace gb

@@ -152,15 +152,22 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart) {
   return {};
 }
 
-Status ItemRenderer::LoadSlot(int32_t index, const std::filesystem::path& file) {
+Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file) {
   const ItemRecord& item = show_.Items[index];
+  DecodeOptions options;
+  // In the modes that never show a picture at its natural size, a JPEG larger than the frame on
+  // both sides may be decoded reduced (a faster decode of a quarter of the memory per halving), as
+  // long as it stays at least the frame's size. So it is still only ever scaled down, and whether
+  // it fits the frame does not change; placement then works on the reduced size.
+  if (mode != kSizeNatural && mode != kSizeRandom) options.atLeast = frame_.size();
   Bitmap32 picture;
-  GB_TRY_ASSIGN(picture, LoadPicture(file));
+  GB_TRY_ASSIGN(picture, LoadPicture(file, options));
   if (picture.empty()) return Fail("picture has no pixels");
   FlattenOnBlack(picture);  // drawn onto an all-0 bitmap: transparent parts come out black
   ApplyPictureFilter(picture, item.Filter);
-  // Pictures are drawn opaque. Made so once here rather than at every showing.
-  SetAlpha(picture, 255);
+  // Pictures are drawn opaque, made so once here rather than at every showing. Flattening made
+  // them opaque already; only the grey filter clears the alpha bytes again.
+  if (item.Filter == kFilterGrey) SetAlpha(picture, 255);
   std::optional<Bitmap32> mask;
   if (item.MaskIndex >= 0) LoadMask(item.MaskIndex, mask.emplace());
   show_.MemImages.Store(index, std::move(picture), std::move(mask));
@@ -169,7 +176,7 @@ Status ItemRenderer::LoadSlot(int32_t index, const std::filesystem::path& file) 
 
 Status ItemRenderer::ComposePicture(int32_t index, int32_t mode) {
   if (!show_.MemImages[index].Loaded) {
-    GB_TRY(LoadSlot(index, show_.TempFile("SSIMG", show_.Items[index].Ext)));
+    GB_TRY(LoadSlot(index, mode, show_.TempFile("SSIMG", show_.Items[index].Ext)));
   }
   const Size pictureSize = show_.MemImages.Use(index).Bitmap.size();
   DrawPicture(index, DestinationRect(mode, frame_.size(), pictureSize));

@@ -110,7 +110,7 @@ class ItemRenderer {
 
  private:
   Status ShowItem(int32_t index, bool desktopStart);
-  Status LoadSlot(int32_t index, const std::filesystem::path& file);
+  Status LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file);
   Result<Bitmap32> DecodeMask(int32_t maskIndex);
   Status ComposePicture(int32_t index, int32_t mode);
   void DrawPicture(int32_t index, Rect dest);

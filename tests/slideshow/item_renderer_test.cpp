@@ -456,3 +456,59 @@ TEST_F(ItemRendererTest, CaptionAndOverlayAreDrawnOverThePicture) {
 
 }  // namespace
 }  // namespace gb
+
+namespace gb {
+namespace {
+
+TEST_F(ItemRendererTest, AnOverlayPanelHoldsTheOverlayAreaUntilTheNextItem) {
+  content.items = {PictureItem(DistinctPicture(20, 10), 2)};
+  content.header.OverlayTransparent = 0;
+  content.header.OverlayBackColor = 0x0000FF00;
+  content.header.OverlayPosition = 0;
+  Load({320, 240});
+  Bitmap32 frame = BackgroundFrame();
+  ASSERT_TRUE(renderer().DrawOverlay(frame, /*makePanel=*/true).ok());
+  ASSERT_TRUE(renderer().overlayPanel().has_value());
+  const OverlayPanel& panel = *renderer().overlayPanel();
+  EXPECT_EQ(panel.area.left, 0);
+  EXPECT_EQ(panel.area.top, 0);
+  Bitmap32 expected(panel.area.width(), panel.area.height());
+  CopyRect(expected, {0, 0}, frame, panel.area);
+  ExpectSamePicture(panel.image, expected, "overlay_panel");
+  EXPECT_EQ(panel.image.At(0, 0), ColorToPixel(0x0000FF00));
+
+  ShowItem(0);
+  EXPECT_FALSE(renderer().overlayPanel().has_value());
+}
+
+}  // namespace
+}  // namespace gb
+
+namespace gb {
+namespace {
+
+TEST_F(ItemRendererTest, AJpegAlwaysScaledDownMayBeDecodedReducedButNeverBelowTheFrame) {
+  // 37 x 21 on a 16 x 8 frame: halved to 19 x 11 in the modes that only scale down, natural size
+  // in the modes that show it at natural size.
+  auto jpeg = ReadFileBytes(std::filesystem::path(GB_TEST_DATA_DIR) / "codecs" / "jpeg_444.jpeg");
+  ASSERT_TRUE(jpeg.ok());
+  const std::string bytes(jpeg->begin(), jpeg->end());
+  for (int32_t mode : {0, 1, 2, 3, 4, 5, 6}) {
+    ItemEntry item;
+    item.record.Ext = ".jpeg";
+    item.record.SizeMode = mode;
+    item.data = PayloadSource::Bytes(bytes);
+    content.items.push_back(item);
+  }
+  Load({16, 8});
+  for (int32_t i = 0; i < 7; ++i) {
+    window.NoTransition = true;
+    ShowItem(i);
+    ASSERT_TRUE(show.MemImages[i].Loaded) << i;
+    const bool natural = i == 2 || i == 3;
+    EXPECT_EQ(show.MemImages[i].Bitmap.size(), (natural ? Size{37, 21} : Size{19, 11})) << "mode " << i;
+  }
+}
+
+}  // namespace
+}  // namespace gb
