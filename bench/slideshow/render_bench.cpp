@@ -3,12 +3,13 @@
 //                          draw of a 12-megapixel picture, mask, smooth caption with shadow and box,
 //                          overlay box, plain copy to the screen (target: 15 ms or less)
 //   BM_FirstShowing        the first showing of a 12-megapixel JPEG: extraction, decoding, mirror
-//                          filter, composing (target: 250 ms or less)
+//                          filter, composing (target: 250 ms or less); mode:0 fitted to the screen
+//                          (decoded reduced), mode:2 at natural size (decoded whole)
 //   BM_LongShowPeakRss     a show of 500 distinct 12-megapixel pictures with the default cache
 //                          budget; reports the peak resident memory (target: 700 MiB or less).
 //                          mode:2 shows them at natural size (decoded whole: the most memory per
 //                          picture), mode:0 fitted (decoded reduced). Run each alone
-//                          (--benchmark_filter=LongShow/mode:2), as the peak is the process's.
+//                          (--benchmark_filter=LongShowPeakRss/mode:2), as the peak is the process's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,7 +186,7 @@ void BM_ComposeCachedFrame(benchmark::State& state) {
 BENCHMARK(BM_ComposeCachedFrame)->ArgName("mask")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FirstShowing(benchmark::State& state) {
-  Rig rig(1, true);
+  Rig rig(1, true, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     rig.cache().Reset(1);
@@ -194,7 +195,7 @@ void BM_FirstShowing(benchmark::State& state) {
   }
   if (!rig.Shown(0)) state.SkipWithError("the picture did not show");
 }
-BENCHMARK(BM_FirstShowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShowing)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Peak resident set size of this process in KiB (VmHWM), or -1.
 int64_t PeakRssKiB() {

@@ -39,7 +39,8 @@ struct ModeCase {
   int32_t itemMode;  // the item's SizeMode
   int32_t stretch;   // the "Stretch" setting
   Size picture;
-  Rect dest;         // on a 64 x 48 frame
+  Rect dest;
+  Size frame = {64, 48};
 };
 
 const ModeCase kModeCases[] = {
@@ -50,6 +51,8 @@ const ModeCase kModeCases[] = {
     {"natural_larger_cropped_evenly", 2, 0, {128, 16}, {-32, 16, 96, 32}},
     {"shrink_keeps_a_fitting_picture", 4, 0, {20, 10}, {22, 19, 42, 29}},
     {"shrink_fits_a_larger_picture", 4, 0, {128, 16}, {0, 20, 64, 28}},
+    {"fit_500x300_on_1024x768", 0, 0, {500, 300}, {0, 77, 1024, 691}, {1024, 768}},
+    {"shrink_2000x100_on_1024x768", 4, 0, {2000, 100}, {0, 358, 1024, 409}, {1024, 768}},
 };
 
 class SizeModeFrames : public ItemRendererTest, public testing::WithParamInterface<ModeCase> {};
@@ -59,7 +62,7 @@ TEST_P(SizeModeFrames, ComposeTheExpectedFrame) {
   const Bitmap32 picture = DistinctPicture(c.picture.width, c.picture.height);
   content.header.Stretch = c.stretch;
   content.items.push_back(PictureItem(picture, c.itemMode));
-  Load();
+  Load(c.frame);
   ShowItem(0);
   const Bitmap32 expected = WithPicture(BackgroundFrame(), picture, c.dest);
   ExpectSamePicture(primary().bitmap(), expected, std::string("mode_") + c.name);
