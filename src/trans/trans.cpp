@@ -38,10 +38,11 @@ void ReapWorker() {
   gWorker.object.reset();
 }
 
-// Runs on the main thread once a worker has ended.
+// Runs on the main thread once a worker has ended: its handler, then the worker is joined and
+// freed (unless a newer transition has already done that while starting).
 void WorkerEnded(uint64_t generation, const std::function<void()>& onTerminate) {
-  if (generation == gWorker.generation) ReapWorker();
   if (generation > gWorker.cancelledThrough && onTerminate) onTerminate();
+  if (generation == gWorker.generation) ReapWorker();
 }
 
 // Effect 0, and the fall-back when no worker can be made: the new frame at once.

@@ -214,6 +214,30 @@ TEST(Shutdown, PlatformGoingAwayEndsARunningWorker) {
   EXPECT_TRUE(TransBusy);
 }
 
+TEST(Regions, TriangleRegionIsTheTriangleOfItsCorners) {
+  const Region r = TriangleRegion(0, 0, 40, 0, 0, 40);
+  const Point corners[] = {{0, 0}, {40, 0}, {0, 40}};
+  EXPECT_EQ(r, Region::Polygon(corners));
+  EXPECT_TRUE(r.Contains({1, 1}));
+  EXPECT_TRUE(r.Contains({30, 5}));
+  EXPECT_FALSE(r.Contains({30, 30}));  // beyond the hypotenuse
+  // Corners on one line give nothing.
+  EXPECT_TRUE(TriangleRegion(0, 0, 10, 10, 20, 20).IsEmpty());
+}
+
+TEST(Regions, AddRegionUnitesAndConsumes) {
+  Region r = Region::FromRect({0, 0, 10, 10});
+  Region s = Region::FromRect({20, 0, 30, 10});
+  AddRegion(r, std::move(s));
+  EXPECT_TRUE(r.Contains({5, 5}));
+  EXPECT_TRUE(r.Contains({25, 5}));
+  EXPECT_FALSE(r.Contains({15, 5}));
+  EXPECT_TRUE(s.IsEmpty());  // NOLINT(bugprone-use-after-move): consumed on purpose
+  Region empty;
+  AddRegion(empty, TriangleRegion(0, 0, 8, 0, 0, 8));
+  EXPECT_EQ(empty, TriangleRegion(0, 0, 8, 0, 0, 8));
+}
+
 TEST(EffectNames, NamesFollowTheEffectList) {
   EXPECT_EQ(EffectName(1), "Slide From Up Left");
   EXPECT_EQ(EffectName(22), "Blinds Slide Left");
