@@ -40,7 +40,11 @@ bool PeekPng(Bytes image, Candidate& c) {
   if (BigU32(ihdr) != 13 || std::string_view(reinterpret_cast<const char*>(ihdr + 4), 4) != "IHDR") return false;
   static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
   const int colourType = ihdr[17];
-  c.area = static_cast<int64_t>(BigU32(ihdr + 8)) * BigU32(ihdr + 12);
+  // Sides are clamped for ranking only (the decoder refuses what is too large): 2^32 squared
+  // would not fit.
+  const int64_t width = std::min<int64_t>(BigU32(ihdr + 8), kMaxPictureSide + 1);
+  const int64_t height = std::min<int64_t>(BigU32(ihdr + 12), kMaxPictureSide + 1);
+  c.area = width * height;
   c.bitsPerPixel = ihdr[16] * (colourType <= 6 ? kChannels[colourType] : 0);
   return true;
 }
