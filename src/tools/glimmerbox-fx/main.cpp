@@ -33,16 +33,17 @@ std::optional<SizeOption> ParseSize(const std::string& text) {
   return s;
 }
 
-// A frame of the given size: the picture (over black where it is transparent) stretched to fill it,
-// or one colour without a picture.
+// A frame of the given size: the picture scaled smoothly to fill it, over black where it is
+// transparent; or one colour without a picture.
 Result<Bitmap32> LoadFrame(const std::string& path, SizeOption size, Pixel fallback) {
   Bitmap32 frame(size.width, size.height);
   frame.Fill(fallback);
   if (path.empty()) return frame;
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, LoadPicture(path));
-  FlattenOnBlack(picture);
-  StretchCopy(frame, frame.bounds(), picture, picture.bounds());
+  frame.Fill(0xFF000000u);
+  DrawScaledLinear(frame, frame.bounds(), picture);
+  SetAlpha(frame, 0xFF);
   return frame;
 }
 
