@@ -2,8 +2,9 @@
 // ((width div 4) div 4 * 4: N = 480 at 1920 x 1080, 960 at 3840 x 2160), run inline on the
 // headless back end with a virtual clock, so pacing sleeps cost nothing. A step is the CPU time
 // from one pacing wait to the next (the first from the family's start, the last to its return),
-// painter calls included. Counters: steps, slowest and mean step in ms, and the slowest step over
-// a full-frame memcpy measured in the same run.
+// painter calls included; each step's figure is the least of three runs. Counters: steps, slowest
+// step (ms and index), first step, mean step, and the slowest step over a full-frame memcpy
+// measured in the same run.
 //
 //   ./bench_trans --benchmark_filter=Effect/   (all)      --benchmark_filter=Effect/115
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "base/random.h"
 #include "platform/headless/headless_screen.h"
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
@@ -66,38 +68,59 @@ void RunFamily(TTransThread& t, Screen& screen, int32_t effect, int32_t w, int32
   return t.FadeEffect(screen, frame, w, h, effect - 114, iv);
 }
 
-void BM_Effect(benchmark::State& state, int32_t effect, int32_t w, int32_t h) {
+// Step times of one run of the family: CPU ms from the family's start (or the previous wait) to
+// each wait, and from the last wait to the family's return.
+std::vector<double> StepTimes(Screen& screen, const Bitmap32& newFrame, int32_t effect, int32_t w, int32_t h,
+                              int32_t n) {
+  std::vector<double> laps;
+  SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }});
+  Random::Shared().Seed(1);
+  TTransThread t(effect, screen, newFrame, 9, TTransThread::Mode::Inline);
+  TransStop.store(false);
+  TransSteps.store(n);
+  const double start = CpuMs();
+  RunFamily(t, screen, effect, w, h);
+  laps.push_back(CpuMs());
+  SetTransObserver({});
+  std::vector<double> steps;
+  double previous = start;
+  for (double lap : laps) {
+    steps.push_back(lap - previous);
+    previous = lap;
+  }
+  return steps;
+}
+
+// The machines are shared: a step's figure is the least of `runs` runs (the same steps every run),
+// which keeps a preemption in one run from passing for the effect's cost.
+void BM_Effect(benchmark::State& state, int32_t effect, int32_t w, int32_t h, int runs) {
   const int32_t n = Div(Div(w, 4), 4) * 4;
   PumpMainThread mainThread;
   VirtualClock clock;
   TransPlatform platform(mainThread, clock);
   HeadlessScreen screen(w, h);
-  screen.bitmap() = Picture(w, h, 0x11);
+  const Bitmap32 oldFrame = Picture(w, h, 0x11);
   const Bitmap32 newFrame = Picture(w, h, 0xEE);
   const double memcpyMs = MemcpyMs(w, h);
 
-  std::vector<double> laps;
-  SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }});
   for (auto _ : state) {
-    TTransThread t(effect, screen, newFrame, 9, TTransThread::Mode::Inline);
-    TransStop.store(false);
-    TransSteps.store(n);
-    laps.clear();
-    const double start = CpuMs();
-    RunFamily(t, screen, effect, w, h);
-    laps.push_back(CpuMs());
-    double slowest = 0, total = 0, previous = start;
-    for (double lap : laps) {
-      slowest = std::max(slowest, lap - previous);
-      total += lap - previous;
-      previous = lap;
+    std::vector<double> best;
+    for (int run = 0; run < runs; ++run) {
+      screen.bitmap() = oldFrame;
+      const std::vector<double> steps = StepTimes(screen, newFrame, effect, w, h, n);
+      if (best.empty()) best = steps;
+      for (size_t k = 0; k < best.size() && k < steps.size(); ++k) best[k] = std::min(best[k], steps[k]);
     }
-    state.counters["steps"] = static_cast<double>(laps.size());
-    state.counters["max_step_ms"] = slowest;
-    state.counters["mean_step_ms"] = total / static_cast<double>(laps.size());
-    state.counters["max_step_memcpys"] = slowest / memcpyMs;
+    const auto slowest = std::max_element(best.begin(), best.end());
+    double total = 0;
+    for (double step : best) total += step;
+    state.counters["steps"] = static_cast<double>(best.size());
+    state.counters["max_step_ms"] = *slowest;
+    state.counters["slowest_step"] = static_cast<double>(slowest - best.begin());
+    state.counters["first_step_ms"] = best.front();
+    state.counters["mean_step_ms"] = total / static_cast<double>(best.size());
+    state.counters["max_step_memcpys"] = *slowest / memcpyMs;
   }
-  SetTransObserver({});
   state.counters["memcpy_ms"] = memcpyMs;
 }
 
@@ -137,7 +160,7 @@ BENCHMARK(BM_FullFrameMemcpy)->Unit(benchmark::kMillisecond);
   for (Size s : {Size{1920, 1080}, Size{3840, 2160}}) {
     for (int32_t effect = 65; effect <= 116; ++effect) {
       const std::string name = "Effect/" + std::to_string(effect) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Effect, effect, s.w, s.h)->Iterations(1)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Effect, effect, s.w, s.h, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
   }
   return true;

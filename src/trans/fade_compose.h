@@ -1,7 +1,7 @@
 // Composing one fade step into the work frame. Each composition has a reference form made of the
-// plain raster operations (copy or fill, then a master-alpha blend) and a fused form that computes
-// each pixel in one pass from its sources, with less memory traffic and arithmetic; the fade uses
-// the fused one, and the tests hold it to the reference for every byte pair and master alpha.
+// plain raster operations (copy or fill, then a master-alpha blend) and a one-pass form that
+// computes each pixel straight from its sources; the fades use the one-pass forms, and the tests
+// hold them to the references for every byte pair and master alpha.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,12 @@ void ComposeCrossfadeReference(BitmapView work, ConstBitmapView oldFrame, ConstB
 void ComposeFromBlack(BitmapView work, ConstBitmapView src, uint8_t m);
 void ComposeFromBlackReference(BitmapView work, ConstBitmapView src, uint8_t m);
 
-// The row kernels behind the fused forms: the scalar set defines the results, then each faster set
-// this processor runs, fastest last (the one the fused forms use).
-struct FadeRowKernels {
+// The row kernels behind ComposeFromBlack: the scalar one defines the results, then each faster
+// one this processor runs, fastest last (the one used).
+struct FromBlackKernel {
   const char* name;
-  void (*crossfade)(Pixel* work, const Pixel* below, const Pixel* above, int32_t n, uint32_t m);
-  void (*fromBlack)(Pixel* work, const Pixel* src, int32_t n, uint32_t m);
+  void (*row)(Pixel* work, const Pixel* src, int32_t n, uint32_t m);
 };
-std::span<const FadeRowKernels> AvailableFadeRowKernels();
+std::span<const FromBlackKernel> AvailableFromBlackKernels();
 
 }  // namespace gb

@@ -206,29 +206,30 @@ Region ChaosStar(int32_t w, int32_t h, int32_t n, int64_t i) {
 }
 
 // Triangles: 49 right triangles, one at every point of a 7 x 7 lattice, legs dx and dy.
-// All of them turn the same way, so the seven of one lattice row are traced as one polygon, joined
-// along the row's line y: the joins are horizontal, so they add no edge crossings and enclose
-// nothing, and the non-zero winding fill of that polygon is exactly the union of the seven
-// triangles. Uniting seven row polygons gives the same pixels as uniting 49 triangles, for a
-// fraction of the work.
+// They all turn the same way, so they are traced as one polygon whose non-zero winding fill is
+// exactly their union: along each lattice row the path goes from triangle to triangle on the row's
+// line and back to its start (horizontal joins add no edge crossings and enclose nothing); from row
+// to row it steps down the left edge x = 0, and the closing edge climbs that edge back to the top,
+// so every step down is met by a step up on the same pixels and their windings cancel. One region
+// built this way costs a fraction of uniting 49.
 Region TriangleGrid(int32_t w, int32_t h, int32_t k, int64_t i) {
   const double id = static_cast<double>(i);
   const int32_t dx = Ceil(id * w / k / 3);
   const int32_t dy = Ceil(id * h / k / 3);
-  Region region;
-  std::array<Point, 7 * 4> row;
+  std::array<Point, 7 * (7 * 4 + 1)> path;
+  size_t at = 0;
   for (int32_t r = 0; r <= 6; ++r) {
     const int32_t y = Div(r * h, 6);
     for (int32_t c = 0; c <= 6; ++c) {
       const int32_t x = Div(c * w, 6);
-      row[4 * c] = {x, y};
-      row[4 * c + 1] = {x, y + dy};
-      row[4 * c + 2] = {x + dx, y};
-      row[4 * c + 3] = {x, y};
+      path[at++] = {x, y};
+      path[at++] = {x, y + dy};
+      path[at++] = {x + dx, y};
+      path[at++] = {x, y};
     }
-    AddRegion(region, Region::Polygon(row));
+    path[at++] = {0, y};
   }
-  return region;
+  return Region::Polygon(path);
 }
 
 Region VariantRegion(const ShapeVariant& v, int32_t w, int32_t h, int32_t n, int64_t i) {

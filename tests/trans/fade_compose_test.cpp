@@ -23,23 +23,29 @@ struct Pairs {
   }
 };
 
-TEST(FadeCompose, EveryKernelMatchesTheReferenceForAllBytePairsAndMasters) {
+TEST(FadeCompose, EveryFromBlackKernelMatchesTheReferenceForAllBytesAndMasters) {
   const Pairs p;
   Bitmap32 expected(259, 256), actual(259, 256);
-  for (const FadeRowKernels& k : AvailableFadeRowKernels()) {
+  for (const FromBlackKernel& k : AvailableFromBlackKernels()) {
     for (uint32_t m = 0; m < 256; ++m) {
-      ComposeCrossfadeReference(expected, p.below, p.above, static_cast<uint8_t>(m));
-      for (int32_t y = 0; y < 256; ++y) k.crossfade(actual.Row(y), p.below.Row(y), p.above.Row(y), 259, m);
-      ASSERT_EQ(actual, expected) << k.name << " crossfade m " << m;
-
       ComposeFromBlackReference(expected, p.above, static_cast<uint8_t>(m));
-      for (int32_t y = 0; y < 256; ++y) k.fromBlack(actual.Row(y), p.above.Row(y), 259, m);
-      ASSERT_EQ(actual, expected) << k.name << " from black m " << m;
+      for (int32_t y = 0; y < 256; ++y) k.row(actual.Row(y), p.above.Row(y), 259, m);
+      ASSERT_EQ(actual, expected) << k.name << " m " << m;
     }
   }
 }
 
-TEST(FadeCompose, FusedFormsMatchTheReference) {
+TEST(FadeCompose, CrossfadeMatchesTheReferenceForAllBytePairsAndMasters) {
+  const Pairs p;
+  Bitmap32 expected(259, 256), actual(259, 256);
+  for (uint32_t m = 0; m < 256; ++m) {
+    ComposeCrossfadeReference(expected, p.below, p.above, static_cast<uint8_t>(m));
+    ComposeCrossfade(actual, p.below, p.above, static_cast<uint8_t>(m));
+    ASSERT_EQ(actual, expected) << "m " << m;
+  }
+}
+
+TEST(FadeCompose, OnePassFormsMatchTheReference) {
   const Pairs p;
   Bitmap32 expected(259, 256), actual(259, 256);
   for (uint8_t m : {0, 1, 127, 128, 254, 255}) {
