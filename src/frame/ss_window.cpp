@@ -12,6 +12,7 @@
 #include "raster/draw.h"
 #include "raster/picture_codecs.h"
 #include "raster/text.h"
+#include "settings/settings.h"
 #include "slideshow/background.h"
 #include "slideshow/preview_image.h"
 #include "trans/trans.h"
@@ -175,6 +176,9 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   if (!tempDir) return fail();
   show_.tempDir = *tempDir;
   show_.MemImages.Reset(show_.Header.ItemCount);
+  auto cacheMiB = ReadPictureCacheMiB(*services_.settings, show_.Strings.Title);
+  if (!cacheMiB) return fail();
+  show_.MemImages.SetBudget(int64_t{*cacheMiB} << 20);
   if (!PaintStartBackground(show_, window_.clientSize)) return fail();
   ReducePlayOneRandom(show_);
 

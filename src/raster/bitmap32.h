@@ -12,6 +12,7 @@
 
 #include "base/geometry.h"
 #include "base/result.h"
+#include "raster/pixel_memory.h"
 
 namespace gb {
 
@@ -99,7 +100,7 @@ class Bitmap32 {
  private:
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<Pixel> pixels_;
+  std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
 };
 
 }  // namespace gb

@@ -110,6 +110,18 @@ Status WriteSettings(SettingsStore& store, std::string_view title, const Setting
   return store.Write(title, values);
 }
 
+Result<int32_t> ReadPictureCacheMiB(SettingsStore& store, std::string_view title) {
+  static constexpr const char* kName = "PictureCacheMiB";
+  Result<std::optional<SettingValues>> stored = store.Read(title);
+  if (!stored) return stored.error();
+  if (!stored->has_value()) return kDefaultPictureCacheMiB;
+  const SettingValue* value = FindSettingValue(**stored, kName);
+  if (!value) return kDefaultPictureCacheMiB;
+  const int32_t* number = std::get_if<int32_t>(value);
+  if (!number) return WrongType(title, kName, "an integer", *value);
+  return std::max(*number, kMinPictureCacheMiB);
+}
+
 int32_t SaneSeconds(int32_t seconds) { return std::max(seconds, 1); }
 
 int32_t SaneEffectSpeed(int32_t effectSpeed) { return std::clamp(effectSpeed, 1, 10); }

@@ -42,6 +42,15 @@ Status ReadSettings(SettingsStore& store, std::string_view title, Settings& sett
 // Writes all fourteen values, changed or not, in the fixed order of the value list.
 Status WriteSettings(SettingsStore& store, std::string_view title, const Settings& settings);
 
+// The memory budget of the decoded-picture cache, in MiB. It is no panel control: a user with
+// large pictures and little memory (or the reverse) adds "PictureCacheMiB" by hand under the
+// saver's title, and the panel's writes keep it. Missing: 512. Values below 64 are taken as 64,
+// so the picture on show and the next one always fit. A value that is not an integer is an error,
+// as for the panel's values.
+inline constexpr int32_t kDefaultPictureCacheMiB = 512;
+inline constexpr int32_t kMinPictureCacheMiB = 64;
+Result<int32_t> ReadPictureCacheMiB(SettingsStore& store, std::string_view title);
+
 // The rules for values only a hand-edited store or a package can hold.
 //
 // Seconds below 1 become 1: the panel's smallest display time, so the saver does what the panel

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "saver_fixture.h"
+#include "settings/settings.h"
 
 namespace gb::testing {
 namespace {
@@ -284,6 +285,13 @@ TEST_F(SaverRun, UserSettingsOverrideThePackage) {
   RunUntil(4500);
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[1].time, 2000u);
+}
+
+TEST_F(SaverRun, ThePictureCacheTakesItsBudgetFromTheUserSettings) {
+  AddItems(2);
+  ASSERT_TRUE(store_.Write("Test Saver", {{"PictureCacheMiB", int32_t{100}}}));
+  ASSERT_TRUE(StartRole());
+  EXPECT_EQ(main_->show().MemImages.budget(), int64_t{100} << 20);
 }
 
 TEST_F(SaverRun, NoTemporaryFileIsLeftAfterARun) {

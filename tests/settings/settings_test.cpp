@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "settings/memory_settings_store.h"
 #include "settings/settings.h"
 
@@ -145,6 +147,40 @@ TEST(ReadSettings, AStoreThatCannotBeReadIsAnError) {
   Settings s;
   EXPECT_FALSE(ReadSettings(store, kTitle, s).ok());
   EXPECT_FALSE(WriteSettings(store, kTitle, s).ok());
+}
+
+TEST(ReadPictureCacheMiB, MissingValuesGiveTheDefaultAndSmallOnesTheFloor) {
+  struct Case {
+    std::optional<SettingValue> stored;  // nullopt: the title has no key at all
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, kDefaultPictureCacheMiB},
+      {int32_t{2048}, 2048},
+      {int32_t{64}, 64},
+      {int32_t{10}, kMinPictureCacheMiB},
+      {int32_t{-1}, kMinPictureCacheMiB},
+  };
+  for (const Case& c : cases) {
+    MemorySettingsStore store;
+    if (c.stored) store.Put(kTitle, "PictureCacheMiB", *c.stored);
+    Result<int32_t> mib = ReadPictureCacheMiB(store, kTitle);
+    ASSERT_TRUE(mib.ok());
+    EXPECT_EQ(*mib, c.expected);
+  }
+  MemorySettingsStore otherValuesOnly;
+  otherValuesOnly.Put(kTitle, "Seconds", int32_t{9});
+  EXPECT_EQ(*ReadPictureCacheMiB(otherValuesOnly, kTitle), kDefaultPictureCacheMiB);
+}
+
+TEST(ReadPictureCacheMiB, ATextIsAnErrorAndThePanelsWritesKeepTheValue) {
+  MemorySettingsStore store;
+  store.Put(kTitle, "PictureCacheMiB", std::string("lots"));
+  EXPECT_FALSE(ReadPictureCacheMiB(store, kTitle).ok());
+
+  store.Put(kTitle, "PictureCacheMiB", int32_t{256});
+  ASSERT_TRUE(WriteSettings(store, kTitle, Settings{}).ok());
+  EXPECT_EQ(*ReadPictureCacheMiB(store, kTitle), 256);
 }
 
 TEST(WriteSettings, WritesAllFourteenValuesInOrderWithTheirTypes) {

@@ -1,6 +1,8 @@
 #include "desktop_run.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -54,6 +56,19 @@ int RunConfig(const RoleChoice& role, SaverServices services, const std::filesys
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
                main.title().c_str(), settingsFile.c_str());
   return 0;
+}
+
+// For start-up timing by scripts (bench/desktop/startup.sh): says on stderr when the first item
+// went to the screen, as wall-clock microseconds since the epoch, to set against the time the
+// script started the program.
+void ReportFirstItem(TSSWindow& main) {
+  main.onItemShown = [reported = false](int32_t, int32_t, int32_t) mutable {
+    if (reported) return;
+    reported = true;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "glimmerbox: first item at %lld us\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+  };
 }
 
 }  // namespace
@@ -118,6 +133,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     TransPlatform trans(loop, clock);
     TSSWindow main(role, services, exe, **window);
     loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
+    if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
     if (fullScreen && role.role == Role::Saver) desktop.ShowCursor(false);
     if (main.Start()) {
       (*window)->Show();

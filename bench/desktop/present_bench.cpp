@@ -1,0 +1,104 @@
+// The desktop back end under a real X server (run it through bench/desktop/run.sh, which starts
+// an Xvfb of 1920 x 1080):
+//   Present/64    one changed 64 x 64 rectangle copied to the window and shown (target 0.2 ms)
+//   Present/full  a whole 1920 x 1080 frame (target 4 ms)
+//   Pacing/N      effect N run threaded as the saver runs it: 480 steps (width 1920, speed 4) at a
+//                 9 ms interval, painted through the SDL loop; steps_per_s against the ideal
+//                 1000 / 9, and pace = ideal time / time taken (1.00 keeps the interval).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <cstdio>
+#include <memory>
+
+#include "base/clock.h"
+#include "base/effects.h"
+#include "platform/sdl/sdl_event_loop.h"
+#include "platform/sdl/sdl_window.h"
+#include "trans/trans.h"
+
+namespace gb {
+namespace {
+
+constexpr int32_t kInterval = 9;
+
+struct Desktop {
+  std::unique_ptr<SdlEventLoop> loop;
+  std::unique_ptr<SdlWindow> window;
+};
+
+// One window for the whole run: SDL allows a single initialisation per process.
+Desktop& TheDesktop() {
+  static Desktop d = [] {
+    Desktop made;
+    auto loop = SdlEventLoop::Create();
+    if (!loop) {
+      std::fprintf(stderr, "no display: %s\n", loop.message().c_str());
+      std::exit(1);
+    }
+    made.loop = std::move(*loop);
+    auto window = SdlWindow::CreateFullScreen(*made.loop, 0);
+    if (!window) {
+      std::fprintf(stderr, "no window: %s\n", window.message().c_str());
+      std::exit(1);
+    }
+    made.window = std::move(*window);
+    made.window->Show();
+    for (int i = 0; i < 20; ++i) made.loop->PumpOnce(10);  // let the window map and settle
+    return made;
+  }();
+  return d;
+}
+
+void Present(benchmark::State& state) {
+  Desktop& d = TheDesktop();
+  BitmapView buffer = d.window->buffer();
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const Rect r = side == 0 ? buffer.bounds() : Rect{100, 100, 100 + side, 100 + side};
+  uint32_t colour = 0xFF000000u;
+  for (auto _ : state) {
+    state.PauseTiming();
+    colour += 0x010305u;
+    BitmapView part = buffer.Sub(r);
+    for (int32_t y = 0; y < part.height; ++y) std::fill_n(part.Row(y), part.width, colour | 0xFF000000u);
+    state.ResumeTiming();
+    d.window->Invalidate(r);
+    d.window->Present();
+  }
+  state.SetLabel(side == 0 ? "full frame" : std::to_string(side) + "x" + std::to_string(side));
+}
+BENCHMARK(Present)->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void Pacing(benchmark::State& state) {
+  Desktop& d = TheDesktop();
+  const int32_t effect = static_cast<int32_t>(state.range(0));
+  const Size size = d.window->buffer().size();
+  const int32_t steps = (size.width / 4) / 4 * 4;
+  SystemClock clock;
+  TransPlatform platform(*d.loop, clock);
+  Bitmap32 frames[2] = {Bitmap32(size), Bitmap32(size)};
+  frames[0].Fill(0xFF20406Au);
+  frames[1].Fill(0xFFE0C080u);
+  int taken = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    bool done = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    StartTransition(*d.window, frames[taken % 2], effect, kInterval, steps, false, [&] { done = true; });
+    while (!done) d.loop->PumpOnce(100);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++taken;
+  }
+  const double ideal = static_cast<double>(taken) * steps * kInterval / 1000.0;
+  state.counters["steps_per_s"] = static_cast<double>(taken) * steps / seconds;
+  state.counters["pace"] = ideal / seconds;
+}
+BENCHMARK(Pacing)->DenseRange(1, kEffectCount)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace gb
+
+BENCHMARK_MAIN();
