@@ -15,7 +15,9 @@
 #include "platform/headless/headless_screen.h"
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
+#include "raster/draw.h"
 #include "trans/trans.h"
+#include "trans/trans_thread.h"
 
 namespace gb {
 namespace {
@@ -81,6 +83,38 @@ void Painting(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(Painting)->DenseRange(1, 64)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The paints of one whole transition replayed as bare copies, without the engine: what the shape
+// of the painted rectangles costs by itself (thin strips touch a whole cache line per row in both
+// bitmaps for a few pixels). Painting's bytes per second over this one's is the engine's own
+// efficiency.
+void PaintReplay(benchmark::State& state) {
+  Engine engine;
+  engine.frame.Fill(0xFF336699u);
+  HeadlessScreen screen(kWidth, kHeight);
+  struct Paint {
+    Rect src, dst;
+  };
+  std::vector<Paint> paints;
+  TransObserver o;
+  o.onPaint = [&paints](TTransThread::Painter, Rect src, Rect dst) { paints.push_back({src, dst}); };
+  SetTransObserver(std::move(o));
+  TransStop = false;
+  TransSteps = kSteps;
+  TTransThread(static_cast<int32_t>(state.range(0)), screen, engine.frame, 9, TTransThread::Mode::Inline).Execute();
+  SetTransObserver({});
+  int64_t bytes = 0;
+  for (const Paint& p : paints) {
+    const Rect r = p.dst.Normalized().Intersected(Rect::FromSize(kWidth, kHeight));
+    if (!r.IsEmpty()) bytes += int64_t{r.width()} * r.height() * 4;
+  }
+  for (auto _ : state) {
+    for (const Paint& p : paints) StretchCopy(screen.buffer(), p.dst, engine.frame, p.src);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(bytes * state.iterations());
+}
+BENCHMARK(PaintReplay)->DenseRange(1, 64)->Unit(benchmark::kMillisecond);
 
 // The per-transition set-up the timings above leave out.
 void SetUp(benchmark::State& state) {

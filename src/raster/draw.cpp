@@ -78,6 +78,14 @@ void StretchCopy(BitmapView dst, Rect dstRect, ConstBitmapView src, Rect srcRect
   const StretchAxis ax(dstRect.left, dstRect.right, srcRect.left, srcRect.right);
   const StretchAxis ay(dstRect.top, dstRect.bottom, srcRect.top, srcRect.bottom);
   if (ax.dstLen == 0 || ay.dstLen == 0 || ax.srcLen == 0 || ay.srcLen == 0) return;
+  if (!ax.mirror && !ay.mirror && ax.srcLen == ax.dstLen && ay.srcLen == ay.dstLen) {
+    // Equal sizes sample index i at i: a block copy, clipped the same way. Most of a transition's
+    // paints are these, many of them thin strips where a division per row would cost more than
+    // the copy.
+    CopyRect(dst, {ax.dstStart, ay.dstStart}, src,
+             {ax.srcStart, ay.srcStart, ax.srcStart + ax.srcLen, ay.srcStart + ay.srcLen});
+    return;
+  }
   const Rect visible = Rect{ax.dstStart, ay.dstStart, ax.dstStart + ax.dstLen, ay.dstStart + ay.dstLen}
                            .Intersected(dst.bounds());
   if (visible.IsEmpty()) return;
