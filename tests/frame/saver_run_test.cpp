@@ -98,6 +98,21 @@ TEST_F(SaverRun, ItemSecondsCountFromTheEndOfTheTransition) {
   EXPECT_EQ(ScreenPixel(), ColorToPixel(ItemColour(0)));
 }
 
+// An item on show costs nothing: the loop sleeps until the item's time is up, with no polling
+// timer waking it in between (on the desktop, the same loop waits in the event queue).
+TEST_F(SaverRun, NothingWakesTheLoopWhileAnItemIsOnShow) {
+  AddItems(2);
+  content_.header.Seconds = 10;
+  ASSERT_TRUE(StartRole());
+  std::vector<uint32_t> wakes;
+  loop_.SetAdvanceHook([&](uint32_t, uint32_t to) { wakes.push_back(to); });
+  RunUntil(25000);
+  ASSERT_GE(shown_.size(), 3u);
+  EXPECT_EQ(shown_[1].time, 10000u);
+  EXPECT_EQ(shown_[2].time, 20000u);
+  EXPECT_EQ(wakes, (std::vector<uint32_t>{10000, 20000, 25000}));
+}
+
 TEST_F(SaverRun, DesktopStartShowsTheDesktopThenTheFirstItemThroughATransition) {
   AddItems(2);
   content_.header.DesktopStart = 1;
