@@ -2,17 +2,18 @@
 // an Xvfb of 1920 x 1080):
 //   Present/64    one changed 64 x 64 rectangle copied to the window and shown (target 0.2 ms)
 //   Present/full  a whole 1920 x 1080 frame (target 4 ms)
-//   Pacing/N      effect N run threaded as the saver runs it: 480 steps (width 1920, speed 4) at a
-//                 9 ms interval, painted through the SDL loop; steps_per_s against the ideal
-//                 1000 / 9, and pace = ideal time / time taken (1.00 keeps the interval).
+//   Pacing/N      effect N run threaded as the saver runs it, with the step count for width 1920 and
+//                 speed 4 (N = 480; some effects take more steps than N) at a 9 ms interval,
+//                 painted through the SDL loop; steps_per_s against the ideal 1000 / 9, and
+//                 pace = ideal time / time taken (1.00 keeps the interval).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <string>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "base/clock.h"
 #include "base/effects.h"
@@ -83,7 +84,12 @@ void Pacing(benchmark::State& state) {
   frames[0].Fill(0xFF20406Au);
   frames[1].Fill(0xFFE0C080u);
   int taken = 0;
+  int64_t stepsTaken = 0;
   double seconds = 0;
+  // Effects take their own number of steps (some 2N + 1 and more): count the pacing waits.
+  TransObserver counter;
+  counter.onWait = [&stepsTaken] { ++stepsTaken; };
+  SetTransObserver(std::move(counter));
   for (auto _ : state) {
     bool done = false;
     const auto t0 = std::chrono::steady_clock::now();
@@ -91,9 +97,12 @@ void Pacing(benchmark::State& state) {
     while (!done) d.loop->PumpOnce(100);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++taken;
+    ++stepsTaken;  // no wait follows the last step
   }
-  const double ideal = static_cast<double>(taken) * steps * kInterval / 1000.0;
-  state.counters["steps_per_s"] = static_cast<double>(taken) * steps / seconds;
+  SetTransObserver({});
+  const double ideal = static_cast<double>(stepsTaken) * kInterval / 1000.0;
+  state.counters["steps"] = static_cast<double>(stepsTaken) / taken;
+  state.counters["steps_per_s"] = static_cast<double>(stepsTaken) / seconds;
   state.counters["pace"] = ideal / seconds;
 }
 BENCHMARK(Pacing)->DenseRange(1, kEffectCount)->Iterations(1)->Unit(benchmark::kSecond);

@@ -21,6 +21,7 @@
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
 #include "raster/bitmap32.h"
+#include "raster/draw.h"
 #include "trans/fade_compose.h"
 #include "trans/shape_effect.h"
 #include "trans/trans.h"
@@ -144,6 +145,22 @@ void BM_CrossfadeCompose(benchmark::State& state) {
   state.counters["memcpy_ms"] = MemcpyMs(w, h);
 }
 BENCHMARK(BM_CrossfadeCompose)->Unit(benchmark::kMillisecond);
+
+// One whole crossfade step as the effect takes it: the composition, then its paint into a screen.
+// (Composing and painting band by band, each band painted while still in the cache, measured no
+// better here: 0.76-0.83 ms against 0.83 ms.)
+void BM_CrossfadeStep(benchmark::State& state) {
+  const int32_t w = 1920, h = 1080;
+  const Bitmap32 oldFrame = Picture(w, h, 1), newFrame = Picture(w, h, 2);
+  Bitmap32 work(w, h), screen(w, h);
+  for (auto _ : state) {
+    ComposeCrossfade(work, oldFrame, newFrame, 100);
+    CopyAll(screen, work);
+    benchmark::DoNotOptimize(screen.data());
+  }
+  state.counters["memcpy_ms"] = MemcpyMs(w, h);
+}
+BENCHMARK(BM_CrossfadeStep)->Unit(benchmark::kMillisecond);
 
 void BM_FullFrameMemcpy(benchmark::State& state) {
   const int32_t w = 1920, h = 1080;
