@@ -1,5 +1,5 @@
-// Master-alpha and per-pixel-alpha blending: scalar kernels, SSE2 and AVX2 versions of them, and
-// the drawing functions that run them over the overlap of two bitmaps.
+// Master-alpha and per-pixel-alpha blending: scalar kernels, SSE2 and AVX2 versions of them (and an
+// AVX-512 master blend), and the drawing functions that run them over the overlap of two bitmaps.
 #include <algorithm>
 #include <vector>
 
@@ -127,6 +127,31 @@ GB_TARGET_AVX2 void BlendPixelsRowAvx2(Pixel* dst, const Pixel* src, int32_t n, 
   scalar::BlendPixelsRow(dst + i, src + i, n - i, master);
 }
 
+// The master blend sixteen pixels at a time: the crossfade runs it over a whole frame every step,
+// where the AVX2 form is bound by its arithmetic rather than by memory.
+GB_INLINE_AVX512 __m512i Div255Avx512(__m512i x) {
+  x = _mm512_add_epi16(x, _mm512_set1_epi16(128));
+  return _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+}
+
+GB_INLINE_AVX512 __m512i MasterAvx512(__m512i s, __m512i d, __m512i m, __m512i inv) {
+  return Div255Avx512(_mm512_add_epi16(_mm512_mullo_epi16(d, inv), _mm512_mullo_epi16(s, m)));
+}
+
+GB_TARGET_AVX512 void BlendMasterRowAvx512(Pixel* dst, const Pixel* below, const Pixel* above, int32_t n,
+                                           uint8_t master) {
+  const __m512i zero = _mm512_setzero_si512(), m = _mm512_set1_epi16(master), inv = _mm512_set1_epi16(255 - master);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i s = _mm512_loadu_si512(above + i);
+    const __m512i d = _mm512_loadu_si512(below + i);
+    const __m512i lo = MasterAvx512(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), m, inv);
+    const __m512i hi = MasterAvx512(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), m, inv);
+    _mm512_storeu_si512(dst + i, _mm512_packus_epi16(lo, hi));
+  }
+  BlendMasterRowAvx2(dst + i, below + i, above + i, n - i, master);
+}
+
 #endif
 
 std::vector<BlendKernels> DetectBlendKernels() {
@@ -136,6 +161,7 @@ std::vector<BlendKernels> DetectBlendKernels() {
 #endif
 #if defined(GB_SIMD_AVX2)
   if (CpuHasAvx2()) sets.push_back({"avx2", BlendMasterRowAvx2, BlendPixelsRowAvx2});
+  if (CpuHasAvx2() && CpuHasAvx512bw()) sets.push_back({"avx512", BlendMasterRowAvx512, BlendPixelsRowAvx2});
 #endif
   return sets;
 }
