@@ -147,8 +147,9 @@ void BM_CrossfadeCompose(benchmark::State& state) {
 BENCHMARK(BM_CrossfadeCompose)->Unit(benchmark::kMillisecond);
 
 // One whole crossfade step as the effect takes it: the composition, then its paint into a screen.
-// (Composing and painting band by band, each band painted while still in the cache, measured no
-// better here: 0.76-0.83 ms against 0.83 ms.)
+// (Composing and painting band by band, each band painted while still in the cache, measured only
+// 10-15 % better here, through a band-sized work bitmap as well: a step works on four frames,
+// 32 MB at 1920 x 1080, more than the cache holds either way.)
 void BM_CrossfadeStep(benchmark::State& state) {
   const int32_t w = 1920, h = 1080;
   const Bitmap32 oldFrame = Picture(w, h, 1), newFrame = Picture(w, h, 2);
