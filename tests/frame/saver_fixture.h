@@ -83,6 +83,11 @@ class SaverRun : public ::testing::Test {
   bool StartRole(Role role = Role::Saver) {
     Status written = WritePackage(content_, packageFile_);
     EXPECT_TRUE(written) << (written ? "" : written.message());
+    return StartOnPackageFile(role);
+  }
+
+  // Starts the role on the package file as it stands (a test may have damaged it).
+  bool StartOnPackageFile(Role role = Role::Saver) {
     auto fonts = MakeFreeTypeFontEngine();
     EXPECT_TRUE(fonts);
     fonts_ = std::move(*fonts);

@@ -253,18 +253,7 @@ TEST_F(SaverRun, ACorruptPackageShowsTheOneErrorMessage) {
     // Cut the file short inside its strings: the mark is gone.
     std::filesystem::resize_file(packageFile_, std::filesystem::file_size(packageFile_) - 3);
   }
-  auto fonts = MakeFreeTypeFontEngine();
-  ASSERT_TRUE(fonts);
-  SaverServices services;
-  services.loop = &loop_;
-  services.clock = &clock_;
-  services.desktop = &desktop_;
-  services.shell = &shell_;
-  services.settings = &store_;
-  services.fonts = fonts->get();
-  TransPlatform trans(pump_, clock_);
-  TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S'}, services, packageFile_, window_);
-  EXPECT_FALSE(main.Start());
+  EXPECT_FALSE(StartOnPackageFile());
   EXPECT_TRUE(loop_.quitting());
   ASSERT_EQ(desktop_.errorBoxes().size(), 1u);
   EXPECT_EQ(desktop_.errorBoxes()[0].caption, "Screen Saver");
