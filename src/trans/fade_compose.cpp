@@ -3,25 +3,16 @@
 #include <vector>
 
 #include "raster/draw.h"
+#include "raster/draw_scalar.h"
 #include "raster/simd.h"
 
 namespace gb {
 namespace {
 
-// x / 255 rounded to the nearest integer, for 0 <= x <= 255 * 255 (never a tie: 255 is odd).
-constexpr uint32_t Div255(uint32_t x) {
-  x += 128;
-  return (x + (x >> 8)) >> 8;
-}
-
 // The raster layer's master-alpha blend over black with alpha 0, every channel alpha included:
 // Dc' = Dc + (Sc - Dc) * m / 255 with Dc = 0, that is Sc * m / 255 rounded to nearest.
 void FromBlackRowScalar(Pixel* work, const Pixel* src, int32_t n, uint32_t m) {
-  for (int32_t i = 0; i < n; ++i) {
-    Pixel out = 0;
-    for (int shift = 0; shift < 32; shift += 8) out |= Div255(((src[i] >> shift) & 0xFFu) * m) << shift;
-    work[i] = out;
-  }
+  for (int32_t i = 0; i < n; ++i) work[i] = scalar::BlendMasterPixel(src[i], 0, m);
 }
 
 #if defined(GB_SIMD_AVX2)
