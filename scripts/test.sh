@@ -8,6 +8,9 @@ bash scripts/setup.sh
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 jobs=$(nproc)
+# One compiler cache for every checkout of the tree: paths are taken relative to the checkout, so a
+# fresh clone (CI's) reuses the objects an earlier clone compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLIMMERBOX_SANITIZE=address,undefined -DGLIMMERBOX_WERROR=$werror -DGLIMMERBOX_BENCH=OFF >/dev/null
