@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
 
