@@ -1,6 +1,7 @@
-// TSSWindow: the main window object. It holds the state of one run — the role, the package and
-// settings in force, the slideshow's order, the screens — and owns the run's operations: start-up
-// per role, the slideshow timer, the exit rule, closing, and the wallpaper key.
+// TSSWindow: the main window object. It holds the role of one run, the settings in force and the
+// configuration panel's model, and owns the run's start-up per role, reading the package, the exit
+// rule and closing. The show itself belongs to the slideshow driver it holds; the slideshow
+// operations here only pass to it.
 //
 // Everything here runs on the main thread; the only other thread is the transition engine's
 // worker, met through its flags (trans.h) and its end notice.
@@ -12,39 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "base/clock.h"
 #include "frame/command_line.h"
 #include "frame/exit_conditions.h"
-#include "platform/desktop.h"
-#include "platform/event_loop.h"
-#include "platform/settings_store.h"
+#include "platform/saver_services.h"
 #include "platform/window.h"
-#include "raster/font_engine.h"
 #include "settings/config_panel.h"
 #include "settings/settings.h"
 #include "settings/user_settings.h"
-#include "slideshow/item_renderer.h"
-#include "slideshow/show.h"
-#include "slideshow/slideshow_order.h"
+#include "slideshow/slideshow_driver.h"
 
 namespace gb {
-
-// The publisher's page that F1 opens in place of the package's exit link (a setting of the program;
-// see SaverServices::publisherPage).
-inline constexpr const char* kDefaultPublisherPage = "https://glimmerbox.org/";
-
-// What the platform gives the main window.
-struct SaverServices {
-  EventLoop* loop = nullptr;
-  Clock* clock = nullptr;
-  Desktop* desktop = nullptr;
-  Shell* shell = nullptr;
-  SettingsStore* settings = nullptr;
-  FontEngine* fonts = nullptr;
-  // Makes a full-screen window on monitor index (the second monitor is 1); nothing when it cannot.
-  std::function<std::unique_ptr<Window>(int monitorIndex)> createMonitorWindow;
-  std::string publisherPage = kDefaultPublisherPage;
-};
 
 class TSSWindow {
  public:
@@ -64,10 +42,10 @@ class TSSWindow {
   // background. On failure shows the one error message and asks the loop to quit.
   bool ReadData(bool settingsOnly);
 
-  // The slideshow clock.
-  void TimerTimer();
-  void RestartTimer();
-  void ChooseNextCounter();
+  // The slideshow clock, run by the driver.
+  void TimerTimer() { driver_.TimerTimer(); }
+  void RestartTimer() { driver_.RestartTimer(); }
+  void ChooseNextCounter() { driver_.ChooseNextCounter(); }
 
   // Exit handling.
   void DeactivateScrSaver(const InputEvent& event);
@@ -79,49 +57,40 @@ class TSSWindow {
   // Closes the window: the one shutdown path of every role.
   void FormClose();
 
-  void SetCurrentImageAsWallpaper();
+  void SetCurrentImageAsWallpaper() { driver_.SetCurrentImageAsWallpaper(); }
 
   // State, read by tests and tools.
   bool closed() const { return closed_; }
   bool IsSaver() const { return isSaver_; }
   bool IsPreview() const { return isPreview_; }
   bool Suspended() const { return suspended_; }
-  bool MultiMonitor() const { return window_.MultiMonitor; }
+  bool MultiMonitor() const { return driver_.windowState().MultiMonitor; }
   Point StartCursor() const { return startCursor_; }
-  int32_t Counter() const { return order_ ? order_->counter() : -1; }
-  const Show& show() const { return show_; }
-  const WindowState& windowState() const { return window_; }
+  int32_t Counter() const { return driver_.Counter(); }
+  const Show& show() const { return driver_.show(); }
+  const WindowState& windowState() const { return driver_.windowState(); }
   const Settings& settings() const { return settings_; }
   ConfigPanel& panel() { return panel_; }
-  const std::string& title() const { return show_.Strings.Title; }
-  Timer& timer() { return *timer_; }
-  const std::string& exitLink() const { return show_.Strings.Exitlink; }
-  // The time an item was last put on the screen and the item, for traces.
-  std::function<void(int32_t item, int32_t effect, int32_t steps)> onItemShown;
+  const std::string& title() const { return driver_.show().Strings.Title; }
+  Timer& timer() { return driver_.timer(); }
+  // The link opened after a saver run: the package's, or the publisher's page after F1.
+  const std::string& exitLink() const { return exitLink_; }
+  SlideshowDriver& driver() { return driver_; }
 
  private:
   void FormCreateSaver();
   void FormCreateConfig();
-  void ShowPreview();
   void ShowReadError();
-  void CreateSecondScreen();
-  void ArmFirstTimer();
-  uint32_t ItemInterval(int32_t item) const;
   ExitSettings exitSettings() const;
-  Status MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper);
 
   RoleChoice role_;
   SaverServices services_;
   Window& mainWindow_;
-  std::unique_ptr<Window> secondWindow_;
-  std::unique_ptr<Timer> timer_;
+  SlideshowDriver driver_;
+  std::string exitLink_;
 
-  Show show_;
-  WindowState window_;
   Settings settings_;
   ConfigPanel panel_;
-  std::unique_ptr<ItemRenderer> renderer_;
-  std::unique_ptr<SlideshowOrder> order_;
 
   bool isSaver_ = false;
   bool isPreview_ = false;

@@ -5,7 +5,7 @@
 #include "package/extract.h"
 #include "raster/draw.h"
 #include "raster/picture_codecs.h"
-#include "slideshow/item_renderer.h"
+#include "slideshow/draw_item.h"
 #include "slideshow/placement.h"
 #include "slideshow/show.h"
 #include "slideshow/system_colors.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <new>
 #include <system_error>
 #include <utility>
 
@@ -55,61 +54,25 @@ bool IsClipExtension(std::string_view ext) {
   });
 }
 
-void DrawItem(ConstBitmapView picture, BitmapView frame, Rect dest, const Bitmap32* mask) {
-  const Rect visible = dest.Intersected(frame.bounds());
-  if (visible.IsEmpty()) return;
-  if (mask == nullptr) {
-    // The work bitmap would hold the opaque picture inside dest and transparent black elsewhere,
-    // so blending it onto the frame is drawing the picture straight into dest.
-    DrawScaledLinear(frame, dest, picture);
-    return;
-  }
-  try {
-    // The work bitmap and the mask canvas cover only the visible part of dest: everywhere else
-    // the mask canvas is black and nothing of the work bitmap would show.
-    const Rect local = dest.Translated(-visible.left, -visible.top);
-    Bitmap32 maskCanvas(visible.width(), visible.height());
-    maskCanvas.Fill(0xFF000000u);
-    DrawScaledLinear(maskCanvas, local, *mask);
-    Bitmap32 work(visible.width(), visible.height());
-    DrawScaledLinear(work, local, picture);
-    ApplyMaskAlpha(work, maskCanvas);
-    BlendPixels(frame, {visible.left, visible.top}, work);
-  } catch (const std::bad_alloc&) {
-    // Without room for the masked drawing the picture still shows, unmasked.
-    DrawScaledLinear(frame, dest, picture);
-  }
-}
-
-Bitmap32 PrepareItem(ConstBitmapView picture, Size destSize, const Bitmap32* mask) {
-  const Rect all = Rect::FromSize(destSize);
-  Bitmap32 work(destSize);
-  DrawScaledLinear(work, all, picture);
-  if (mask != nullptr) {
-    Bitmap32 maskCanvas(destSize);
-    maskCanvas.Fill(0xFF000000u);
-    DrawScaledLinear(maskCanvas, all, *mask);
-    ApplyMaskAlpha(work, maskCanvas);
-  }
-  return work;
-}
-
 ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop)
     : show_(show), window_(window), fonts_(fonts), desktop_(desktop) {}
 
-void ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
+std::optional<ItemShown> ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
   // The one place where an item's failure ends: no message, and the show goes on. Whatever failed
   // (extraction, an extension no decoder takes, a damaged picture, lack of memory), the screen
   // keeps what it shows, NoTransition keeps its value, the temporary file stays and a picture
   // that did not decode leaves its slot unloaded, to be tried again next time.
   try {
-    Status ignored = ShowItem(index, desktopStart);
+    std::optional<ItemShown> shown;
+    Status ignored = ShowItem(index, desktopStart, shown);
     (void)ignored;
+    return shown;
   } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 
-Status ItemRenderer::ShowItem(int32_t index, bool desktopStart) {
+Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<ItemShown>& shown) {
   if (index < 0 || index >= static_cast<int32_t>(show_.Items.size())) return {};
   overlayPanel_.reset();
   if (show_.Header.RenewBackground) RenewBackground(show_);
@@ -148,7 +111,7 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart) {
   Present(*target);
   RemoveFile(file);
   window_.NoTransition = false;
-  if (!desktopStart && onShown_) onShown_(index, lastEffect_, lastSteps_);
+  if (!desktopStart) shown = ItemShown{index, lastEffect_, lastSteps_};
   return {};
 }
 

@@ -2,10 +2,10 @@
 // item on first use (into the show's cache), composes a frame of the window's client size —
 // background, the picture scaled and placed by its size mode and blended through its mask, the
 // item's caption, the overlay — and hands it to the transition engine, or copies it at once for
-// the run's first frame. Clip items are recognised and handed to the clip branch the window attaches.
+// the run's first frame. Clip items are recognised and handed to the clip branch the driver attaches.
 //
-// Main thread only. The show and the window state belong to the main window; the renderer keeps
-// references to them.
+// Main thread only. The show and the window state belong to the slideshow driver; the renderer
+// keeps references to them.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
 #include "raster/font_engine.h"
+#include "slideshow/draw_item.h"
 #include "slideshow/show.h"
 
 namespace gb {
@@ -35,7 +36,7 @@ struct ImageTarget {
   Bitmap32 bitmap;
 };
 
-// The main window's state the renderer reads and writes.
+// The state of the show's windows: owned by the slideshow driver, written by it and its renderer.
 struct WindowState {
   bool NoTransition = false;  // the next frame is copied at once; cleared by every call that succeeds
   int32_t ShownPicture = -1;  // picture item on show; -1 while a clip plays
@@ -63,35 +64,29 @@ using ClipBranch = std::function<Status(int32_t index, int32_t mode, const Bitma
 // Extensions (compared without regard to case) whose items are clips, not pictures.
 bool IsClipExtension(std::string_view ext);
 
-// Draws picture, scaled with the linear filter, into dest of frame; with a mask, the mask scaled
-// into the same rectangle decides per pixel how much of the picture shows (its blue channel, over
-// black: 255 opaque, 0 invisible; nothing outside dest). The picture is drawn opaque: its alpha
-// must already be 255 everywhere (the cache stores pictures so). An empty mask hides the picture.
-void DrawItem(ConstBitmapView picture, BitmapView frame, Rect dest, const Bitmap32* mask);
-
-// DrawItem up to its final blend, over a bitmap of destSize alone: the picture scaled into it, its
-// alpha the mask's opacity (255 without a mask). Blending the result onto the frame at dest's
-// top-left gives exactly what DrawItem draws there.
-Bitmap32 PrepareItem(ConstBitmapView picture, Size destSize, const Bitmap32* mask);
+// A picture item put on the screen, with the transition it comes through (effect 0 and 0 steps for
+// a plain copy). Traces and tests watch the show through it.
+struct ItemShown {
+  int32_t index = -1;
+  int32_t effect = 0;
+  int32_t steps = 0;
+};
 
 class ItemRenderer {
  public:
   ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop = nullptr);
 
   // Runs on the main thread when a transition LoadImage started has ended (the slideshow timer's
-  // restart).
+  // restart). The renderer's owner sets it; it must stay callable as long as a transition may end.
   void SetRestartTimer(std::function<void()> restartTimer) { restartTimer_ = std::move(restartTimer); }
-  // Told of every picture item put on the screen, with the transition it comes through (effect 0
-  // and 0 steps for a plain copy). Traces and tests watch the show through it.
-  using ShownNotice = std::function<void(int32_t index, int32_t effect, int32_t steps)>;
-  void SetShownNotice(ShownNotice onShown) { onShown_ = std::move(onShown); }
   // Without a clip branch, clip items fail to load like pictures no decoder accepts.
   void SetClipBranch(ClipBranch clipBranch) { clipBranch_ = std::move(clipBranch); }
 
   // Shows item index. Never fails: an item that cannot be shown leaves the screen, the window
   // state's NoTransition and the item's cache slot as they were. desktopStart (only together with
-  // NoTransition) shows a copy of the desktop instead of the item.
-  void LoadImage(int32_t index, bool desktopStart);
+  // NoTransition) shows a copy of the desktop instead of the item. Returns the picture item put on
+  // the screen, if one was (not for the desktop start, a clip or a failure).
+  std::optional<ItemShown> LoadImage(int32_t index, bool desktopStart);
 
   // Mask maskIndex of the package into target: size and pixels of the mask picture, alpha 255,
   // except that a 32-bit BMP mask keeps its fourth byte as alpha. On any failure target is left
@@ -109,7 +104,7 @@ class ItemRenderer {
   const std::optional<OverlayPanel>& overlayPanel() const { return overlayPanel_; }
 
  private:
-  Status ShowItem(int32_t index, bool desktopStart);
+  Status ShowItem(int32_t index, bool desktopStart, std::optional<ItemShown>& shown);
   Status LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file);
   Result<Bitmap32> DecodeMask(int32_t maskIndex);
   Status ComposePicture(int32_t index, int32_t mode);
@@ -122,7 +117,6 @@ class ItemRenderer {
   FontEngine& fonts_;
   Desktop* desktop_;
   std::function<void()> restartTimer_;
-  ShownNotice onShown_;
   int32_t lastEffect_ = 0;  // the transition Present chose
   int32_t lastSteps_ = 0;
   ClipBranch clipBranch_;

@@ -13,8 +13,7 @@
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
 #include "package/writer.h"
-#include "platform/headless/headless_desktop.h"
-#include "platform/headless/headless_event_loop.h"
+#include "platform/headless/headless_services.h"
 #include "raster/font_engine.h"
 #include "raster/picture_codecs.h"
 #include "settings/memory_settings_store.h"
@@ -45,7 +44,7 @@ class SaverRun : public ::testing::Test {
  protected:
   static constexpr Size kScreen{320, 200};
 
-  SaverRun() : loop_(pump_, clock_), desktop_(kScreen), window_(kScreen) {
+  SaverRun() : platform_({kScreen, kScreen}) {
     // The engine's flags belong to the process; an earlier run in this test program left them set.
     TransStop = false;
     TransClosing = false;
@@ -91,17 +90,11 @@ class SaverRun : public ::testing::Test {
     auto fonts = MakeFreeTypeFontEngine();
     EXPECT_TRUE(fonts);
     fonts_ = std::move(*fonts);
-    SaverServices services;
-    services.loop = &loop_;
-    services.clock = &clock_;
-    services.desktop = &desktop_;
-    services.shell = &shell_;
-    services.settings = &store_;
-    services.fonts = fonts_.get();
+    SaverServices services = platform_.Services(store_, *fonts_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
     main_ = std::make_unique<TSSWindow>(RoleChoice{role, std::nullopt, false, 'S'}, services, packageFile_, window_);
-    main_->onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
+    main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
     loop_.SetBusy([] { return TransBusy.load(); });
@@ -132,12 +125,14 @@ class SaverRun : public ::testing::Test {
 
   Pixel ScreenPixel(int x = 160, int y = 120) { return window_.headlessScreen().bitmap().At(x, y); }
 
-  PumpMainThread pump_;
-  VirtualClock clock_;
-  HeadlessEventLoop loop_;
-  HeadlessDesktop desktop_;
-  HeadlessShell shell_;
-  HeadlessWindow window_;
+  // The back end's parts, under the names the tests use.
+  HeadlessServices platform_;
+  PumpMainThread& pump_ = platform_.pump();
+  VirtualClock& clock_ = platform_.clock();
+  HeadlessEventLoop& loop_ = platform_.loop();
+  HeadlessDesktop& desktop_ = platform_.desktop();
+  HeadlessShell& shell_ = platform_.shell();
+  HeadlessWindow& window_ = platform_.window();
   MemorySettingsStore store_;
   PackageContent content_;
   std::filesystem::path packageFile_;

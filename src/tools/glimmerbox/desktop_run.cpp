@@ -10,12 +10,8 @@
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
-#include "platform/headless/headless_desktop.h"
-#include "platform/headless/headless_event_loop.h"
-#include "platform/sdl/sdl_desktop.h"
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
-#include "platform/sdl/x11_query.h"
+#include "platform/headless/headless_services.h"
+#include "platform/sdl/sdl_services.h"
 #include "raster/font_engine.h"
 #include "settings/toml_settings_store.h"
 #include "trans/trans.h"
@@ -30,27 +26,12 @@ std::filesystem::path OwnFile() {
   return ec ? std::filesystem::path() : path;
 }
 
-Result<std::unique_ptr<SdlWindow>> MakeSaverWindow(SdlEventLoop& loop, const RoleChoice& role) {
-  if (role.window) return SdlWindow::CreateForeign(loop, *role.window);
-  if (role.root) {
-    uint64_t root = X11RootWindow();
-    if (root == 0) return Fail("no X11 root window to draw on");
-    return SdlWindow::CreateForeign(loop, root);
-  }
-  return SdlWindow::CreateFullScreen(loop, 0);
-}
-
 // The configuration panel opened and closed without changes: the settings in force are written
 // back, as closing the panel does. The panel's window itself comes with the desktop toolkit.
-int RunConfig(const RoleChoice& role, SaverServices services, const std::filesystem::path& exe,
+int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const std::filesystem::path& exe,
               const std::filesystem::path& settingsFile) {
-  PumpMainThread pump;
-  VirtualClock clock;
-  HeadlessEventLoop loop(pump, clock);
-  HeadlessWindow window({505, 381});
-  services.loop = &loop;
-  services.clock = &clock;
-  TSSWindow main(role, services, exe, window);
+  HeadlessServices platform({.window = {505, 381}});
+  TSSWindow main(role, platform.Services(store, fonts), exe, platform.window());
   if (main.Start()) main.FormClose();
   std::fprintf(stderr,
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
@@ -62,7 +43,7 @@ int RunConfig(const RoleChoice& role, SaverServices services, const std::filesys
 // went to the screen, as wall-clock microseconds since the epoch, to set against the time the
 // script started the program.
 void ReportFirstItem(TSSWindow& main) {
-  main.onItemShown = [reported = false](int32_t, int32_t, int32_t) mutable {
+  main.driver().onItemShown = [reported = false](int32_t, int32_t, int32_t) mutable {
     if (reported) return;
     reported = true;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -89,55 +70,30 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     std::fprintf(stderr, "glimmerbox: %s\n", fonts.message().c_str());
     return 1;
   }
-  SaverServices services;
-  services.settings = &store;
-  services.fonts = fonts->get();
+  if (role.role == Role::Config) return RunConfig(role, store, **fonts, exe, *settingsFile);
 
-  if (role.role == Role::Config) {
-    HeadlessDesktop desktop;
-    HeadlessShell shell;
-    services.desktop = &desktop;
-    services.shell = &shell;
-    return RunConfig(role, services, exe, *settingsFile);
-  }
-
-  auto created = SdlEventLoop::Create();
-  if (!created) {
-    std::fprintf(stderr, "glimmerbox: %s\n", created.message().c_str());
+  auto platform = SdlServices::Create();
+  if (!platform) {
+    std::fprintf(stderr, "glimmerbox: %s\n", platform.message().c_str());
     return 1;
   }
-  SdlEventLoop& loop = **created;
-  X11InstallQuietErrorHandler();
-  SystemClock clock;
-  SdlDesktop desktop;
-  XdgShell shell;
-  services.loop = &loop;
-  services.clock = &clock;
-  services.desktop = &desktop;
-  services.shell = &shell;
   bool fullScreen = !role.window && !role.root;
-  if (fullScreen) {
-    services.createMonitorWindow = [&loop](int monitor) -> std::unique_ptr<Window> {
-      auto w = SdlWindow::CreateFullScreen(loop, monitor);
-      return w ? std::move(*w) : nullptr;
-    };
-  }
-
-  auto window = MakeSaverWindow(loop, role);
+  SaverServices services = (*platform)->Services(store, **fonts, fullScreen);
+  auto window = (*platform)->CreateSaverWindow(role.window, role.root);
   if (!window) {
     std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());
     return 1;
   }
   InstallTempDirSignalCleanup();
   {
-    TransPlatform trans(loop, clock);
+    TransPlatform trans(services.loop->mainThread(), *services.clock);
     TSSWindow main(role, services, exe, **window);
-    loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
+    services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
     if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
-    if (fullScreen && role.role == Role::Saver) desktop.ShowCursor(false);
+    if (fullScreen && role.role == Role::Saver) services.desktop->ShowCursor(false);
     if (main.Start()) {
       (*window)->Show();
-      loop.Run();
+      services.loop->Run();
     }
     // Leaving this block ends a transition still running (TransPlatform) before the window goes.
   }

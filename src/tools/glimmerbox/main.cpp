@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/render_run.h"
 #include "desktop_run.h"
+#include "render_run.h"
 
 namespace {
 

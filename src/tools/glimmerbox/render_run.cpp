@@ -1,4 +1,4 @@
-#include "frame/render_run.h"
+#include "render_run.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +7,7 @@
 
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
-#include "platform/headless/headless_desktop.h"
-#include "platform/headless/headless_event_loop.h"
+#include "platform/headless/headless_services.h"
 #include "raster/font_engine.h"
 #include "raster/picture_codecs.h"
 #include "settings/toml_settings_store.h"
@@ -91,20 +90,11 @@ int RunRender(const RenderOptions& options) {
     return 1;
   }
   TomlSettingsStore store(*settingsFile);
-  PumpMainThread pump;
-  VirtualClock clock(options.seed);
-  HeadlessEventLoop loop(pump, clock);
-  HeadlessDesktop desktop(options.size);
-  HeadlessShell shell;
-  HeadlessWindow window(options.size);
-
-  SaverServices services;
-  services.loop = &loop;
-  services.clock = &clock;
-  services.desktop = &desktop;
-  services.shell = &shell;
-  services.settings = &store;
-  services.fonts = fonts->get();
+  HeadlessServices platform({options.size, options.size, options.seed});
+  SaverServices services = platform.Services(store, **fonts);
+  VirtualClock& clock = platform.clock();
+  HeadlessEventLoop& loop = platform.loop();
+  HeadlessWindow& window = platform.window();
 
   const uint32_t start = clock.Ticks();
   FrameWriter frames(options, start, window.screen());
@@ -115,10 +105,10 @@ int RunRender(const RenderOptions& options) {
 
   int status = 0;
   {
-    TransPlatform trans(pump, clock);
+    TransPlatform trans(loop.mainThread(), clock);
     TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S'}, services, options.package, window);
     if (options.trace) {
-      main.onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
+      main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
       };
     }
@@ -127,8 +117,8 @@ int RunRender(const RenderOptions& options) {
     if (main.Start()) {
       window.Show();
       loop.Run();
-    } else if (!desktop.errorBoxes().empty()) {
-      std::fprintf(stderr, "glimmerbox render: %s\n", desktop.errorBoxes().front().text.c_str());
+    } else if (!platform.desktop().errorBoxes().empty()) {
+      std::fprintf(stderr, "glimmerbox render: %s\n", platform.desktop().errorBoxes().front().text.c_str());
       status = 1;
     }
     frames.CaptureUpTo(clock.Ticks());

@@ -1,0 +1,19 @@
+#include "platform/headless/headless_services.h"
+
+namespace gb {
+
+HeadlessServices::HeadlessServices(const HeadlessOptions& options)
+    : clock_(options.clockStart), loop_(pump_, clock_), desktop_(options.desktop), window_(options.window) {}
+
+SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fonts) {
+  SaverServices services;
+  services.loop = &loop_;
+  services.clock = &clock_;
+  services.desktop = &desktop_;
+  services.shell = &shell_;
+  services.settings = &settings;
+  services.fonts = &fonts;
+  return services;
+}
+
+}  // namespace gb

@@ -1,0 +1,54 @@
+#include "platform/sdl/sdl_services.h"
+
+#include "platform/sdl/sdl_event_loop.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_query.h"
+
+namespace gb {
+
+Result<std::unique_ptr<SdlServices>> SdlServices::Create() {
+  auto loop = SdlEventLoop::Create();
+  if (!loop) return loop.error();
+  X11InstallQuietErrorHandler();
+  return std::unique_ptr<SdlServices>(new SdlServices(std::move(*loop)));
+}
+
+SdlServices::SdlServices(std::unique_ptr<SdlEventLoop> loop) : loop_(std::move(loop)) {}
+
+SdlServices::~SdlServices() = default;
+
+EventLoop& SdlServices::loop() { return *loop_; }
+
+SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, bool monitorWindows) {
+  SaverServices services;
+  services.loop = loop_.get();
+  services.clock = &clock_;
+  services.desktop = &desktop_;
+  services.shell = &shell_;
+  services.settings = &settings;
+  services.fonts = &fonts;
+  if (monitorWindows) {
+    services.createMonitorWindow = [loop = loop_.get()](int monitor) -> std::unique_ptr<Window> {
+      auto w = SdlWindow::CreateFullScreen(*loop, monitor);
+      return w ? std::move(*w) : nullptr;
+    };
+  }
+  return services;
+}
+
+Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root) {
+  Result<std::unique_ptr<SdlWindow>> window = Fail("no window");
+  if (hostWindow) {
+    window = SdlWindow::CreateForeign(*loop_, *hostWindow);
+  } else if (root) {
+    uint64_t rootWindow = X11RootWindow();
+    if (rootWindow == 0) return Fail("no X11 root window to draw on");
+    window = SdlWindow::CreateForeign(*loop_, rootWindow);
+  } else {
+    window = SdlWindow::CreateFullScreen(*loop_, 0);
+  }
+  if (!window) return window.error();
+  return std::unique_ptr<Window>(std::move(*window));
+}
+
+}  // namespace gb

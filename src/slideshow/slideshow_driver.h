@@ -1,0 +1,100 @@
+// SlideshowDriver: the one owner of a saver run's show. It holds the package as read (Show), the
+// state of the show's windows, the item renderer, the order of the items, the slideshow timer, the
+// second screen, the preview tick and the wallpaper key. Each tick of the timer puts the chosen item
+// on the screen and chooses the next; a transition's end re-arms the timer, so an item's display
+// time counts from the end of its transition.
+//
+// The driver never calls the main window. When the show wants the saver closed (an exit was asked
+// for while a transition ran), it says so through onFinish; input on its own second screen goes to
+// onInput. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "base/result.h"
+#include "platform/saver_services.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "slideshow/item_renderer.h"
+#include "slideshow/show.h"
+#include "slideshow/slideshow_order.h"
+
+namespace gb {
+
+class SlideshowDriver {
+ public:
+  // mainWindow is the role's window; it and the services outlive the driver.
+  SlideshowDriver(const SaverServices& services, std::filesystem::path exeName, Window& mainWindow, bool preview);
+  ~SlideshowDriver();
+  SlideshowDriver(const SlideshowDriver&) = delete;
+  SlideshowDriver& operator=(const SlideshowDriver&) = delete;
+
+  // The show wants the saver to close (checked, as the exit rule's own request is).
+  std::function<void()> onFinish;
+  // Input on a window the driver made (the second screen).
+  std::function<void(const InputEvent&)> onInput;
+  // Every picture item put on the screen; traces and tests watch the show through it.
+  std::function<void(int32_t item, int32_t effect, int32_t steps)> onItemShown;
+
+  // Takes the main window's screen as the show's: its size is every frame's. A saver's first frame
+  // is copied at once, without a transition.
+  void TakeScreen(bool saver);
+  // The preview role: a black screen, then the package's preview picture.
+  void StartPreview();
+  // Takes over the show as the package reader left it (tables read, cache sized) and paints the
+  // start background. An error is a damaged package.
+  Status Load(Show show);
+  // Takes over the show as read, starting nothing: the configuration panel's strings and settings,
+  // or what a read that stopped half way got.
+  void Adopt(Show show);
+  // A full-screen window on the second monitor, when there is one and the back end can make it.
+  void CreateSecondScreen();
+  // Chooses and shows the first item without a transition and arms the timer.
+  void StartShow();
+
+  // One tick of the show.
+  void TimerTimer();
+  // A transition's end: the timer runs again.
+  void RestartTimer();
+  void ChooseNextCounter();
+  // Makes the picture on show the desktop wallpaper (the F2 key).
+  void SetCurrentImageAsWallpaper();
+
+  // The timer held (the host's password check) and released.
+  void Suspend();
+  void Resume();
+  // Shutdown: the timer stops, the second screen takes no more input.
+  void Stop();
+  // The decoded pictures and the item table let go at the end of a saver run.
+  void FreeShow();
+
+  const Show& show() const { return show_; }
+  const WindowState& windowState() const { return window_; }
+  int32_t Counter() const { return order_ ? order_->counter() : -1; }
+  Timer& timer() { return *timer_; }
+
+ private:
+  void ShowPreview();
+  void ArmFirstTimer();
+  void ShowItem(int32_t index, bool desktopStart);
+  uint32_t ItemInterval(int32_t item) const;
+  Status MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper);
+
+  SaverServices services_;
+  Window& mainWindow_;
+  bool isPreview_;
+  Show show_;
+  WindowState window_;
+  std::unique_ptr<Window> secondWindow_;
+  std::unique_ptr<Timer> timer_;
+  std::unique_ptr<ItemRenderer> renderer_;
+  std::unique_ptr<SlideshowOrder> order_;
+  // Shared with the transitions this driver starts: a transition that ends after the driver is
+  // gone finds it expired and touches nothing.
+  std::shared_ptr<SlideshowDriver*> self_;
+};
+
+}  // namespace gb

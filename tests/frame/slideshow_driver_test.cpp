@@ -1,0 +1,52 @@
+// The show's driver and the main window: the driver asks for closing through its handler and
+// never reaches into the window, not even when a transition ends after the window is gone.
+#include <gtest/gtest.h>
+
+#include "saver_fixture.h"
+
+namespace gb::testing {
+namespace {
+
+class DriverRun : public SaverRun {
+ protected:
+  // Two items and a slow crossfade: the second item's transition runs from 1 s to about 4 s.
+  void StartSlowShow() {
+    AddItems(2);
+    content_.header.Seconds = 1;
+    content_.header.EffectSpeed = 1;
+    content_.strings.Effect = std::string(1, static_cast<char>(115));
+    ASSERT_TRUE(StartRole());
+    main_->driver().onFinish = [this] { ++finishRequests_; };
+  }
+
+  int finishRequests_ = 0;
+};
+
+TEST_F(DriverRun, AStopDuringATransitionIsReportedThroughTheHandlerAlone) {
+  StartSlowShow();
+  // What the exit rule does while a transition runs: only the engine's flags change.
+  loop_.At(1030, [] { TransStop = true; });
+  RunUntil(8000);
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_GE(finishRequests_, 1);
+  // Closing is the window's business: told nothing, it stays open and shown.
+  EXPECT_FALSE(main_->closed());
+  EXPECT_TRUE(window_.visible());
+  EXPECT_TRUE(window_.hasInputHandler());
+}
+
+TEST_F(DriverRun, ATransitionEndingAfterTheWindowIsGoneTouchesNothing) {
+  StartSlowShow();
+  RunUntil(1100);
+  ASSERT_EQ(shown_.size(), 2u);
+  ASSERT_TRUE(TransBusy.load());
+  main_.reset();
+  // The worker paints to its end and posts its end notice, which must find no driver to restart.
+  pump_.RunUntil([] { return !TransBusy.load(); });
+  for (int i = 0; i < 20; ++i) pump_.ProcessPending(1);
+  EXPECT_EQ(finishRequests_, 0);
+  EXPECT_EQ(ScreenPixel(), ColorToPixel(ItemColour(1)));
+}
+
+}  // namespace
+}  // namespace gb::testing
