@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "raster/decode_dib.h"
-#include "raster/decode_limits.h"
+#include "codec/decode_dib.h"
+#include "codec/decode_limits.h"
 
 namespace gb {
 
@@ -385,7 +385,8 @@ Result<DibSummary> PeekDib(Bytes dib, DibKind kind) {
   return DibSummary{h.width, h.height, h.bitsPerPixel};
 }
 
-Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const DecodeOptions& options) {
+Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const DecodeOptions& options,
+                           const PictureCodecs& codecs) {
   Header h;
   GB_TRY_ASSIGN(h, ParseHeader(dib, kind));
   GB_TRY(Validate(h, kind));
@@ -400,8 +401,8 @@ Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const Dec
   if (bitsOffset > dib.size()) return Truncated();
   const Bytes bits = dib.subspan(bitsOffset);
 
-  if (h.compression == kPng) return DecodePng(bits, options);
-  if (h.compression == kJpeg) return DecodeJpeg(bits, options);
+  if (h.compression == kPng) return codecs.Decode("png", bits, options);
+  if (h.compression == kJpeg) return codecs.Decode("jpg", bits, options);
 
   GB_TRY(CheckPictureSize("BMP", h.width, h.height, options));
   const Palette palette = ReadPalette(dib, h, paletteBegin, std::min(bitsOffset, paletteEnd));
@@ -424,16 +425,16 @@ Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const Dec
   return out;
 }
 
-Result<Bitmap32> DecodeBmp(Bytes data, const DecodeOptions& options) {
+Result<Bitmap32> DecodeBmp(Bytes data, const PictureCodecs& codecs, const DecodeOptions& options) {
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     if (data.size() < kFileHeaderSize + 4) return Truncated();
     const uint32_t offset = U32(data.data() + 10);
     const size_t bitsOffset = offset >= kFileHeaderSize ? offset - kFileHeaderSize : 0;
-    return DecodeDib(data.subspan(kFileHeaderSize), bitsOffset, DibKind::kBitmap, options);
+    return DecodeDib(data.subspan(kFileHeaderSize), bitsOffset, DibKind::kBitmap, options, codecs);
   }
   // A packed DIB (header, palette, pixels) without file header, as some .dib files are.
   if (data.size() >= 4 && KnownHeaderSize(U32(data.data()))) {
-    return DecodeDib(data, kBitsFollow, DibKind::kBitmap, options);
+    return DecodeDib(data, kBitsFollow, DibKind::kBitmap, options, codecs);
   }
   return Fail("not a BMP file");
 }

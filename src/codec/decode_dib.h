@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "raster/picture_codecs.h"
+#include "codec/picture_codecs.h"
 
 namespace gb {
 
@@ -24,7 +24,9 @@ Result<DibSummary> PeekDib(Bytes dib, DibKind kind);
 
 // Decodes a DIB. dib starts at the info header and runs to the end of the data. bitsOffset is where
 // the pixel rows start inside dib; kBitsFollow means right after the header, bit masks and palette.
+// A DIB whose pixels are a PNG or JPEG file is handed to `codecs`.
 inline constexpr size_t kBitsFollow = static_cast<size_t>(-1);
-Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const DecodeOptions& options);
+Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const DecodeOptions& options,
+                           const PictureCodecs& codecs);
 
 }  // namespace gb

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/decode_dib.h"
+#include "codec/decode_dib.h"
 
 namespace gb {
 
@@ -78,7 +78,7 @@ std::vector<Candidate> Candidates(Bytes data, size_t count) {
 
 }  // namespace
 
-Result<Bitmap32> DecodeIco(Bytes data, const DecodeOptions& options) {
+Result<Bitmap32> DecodeIco(Bytes data, const PictureCodecs& codecs, const DecodeOptions& options) {
   if (data.size() < kDirectorySize) return Fail("icon data is truncated");
   const uint16_t type = U16(data.data() + 2);
   if (U16(data.data()) != 0 || (type != 1 && type != 2)) return Fail("not an icon file");
@@ -93,7 +93,8 @@ Result<Bitmap32> DecodeIco(Bytes data, const DecodeOptions& options) {
   if (candidates.size() > kMaxTries) candidates.resize(kMaxTries);
   std::string firstError;
   for (const Candidate& c : candidates) {
-    Result<Bitmap32> picture = c.png ? DecodePng(c.image, options) : DecodeDib(c.image, kBitsFollow, DibKind::kIcon, options);
+    Result<Bitmap32> picture = c.png ? codecs.Decode("png", c.image, options)
+                                       : DecodeDib(c.image, kBitsFollow, DibKind::kIcon, options, codecs);
     if (picture.ok()) return picture;
     if (firstError.empty()) firstError = picture.message();
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "raster/picture_codecs.h"
+#include "codec/picture_codecs.h"
 
 namespace gb {
 

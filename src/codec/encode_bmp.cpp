@@ -2,7 +2,7 @@
 // padded to four bytes.
 #include <cstring>
 
-#include "raster/picture_codecs.h"
+#include "codec/picture_codecs.h"
 
 namespace gb {
 

@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/headless_event_loop.h"
-#include "raster/font_engine.h"
-#include "raster/picture_codecs.h"
 #include "settings/toml_settings_store.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -85,7 +85,7 @@ int RunRender(const RenderOptions& options) {
     return 1;
   }
   auto settingsFile = TomlSettingsStore::DefaultPath();
-  auto fonts = MakeFreeTypeFontEngine();
+  auto fonts = MakeSystemFontEngine();
   if (!settingsFile || !fonts) {
     std::fprintf(stderr, "glimmerbox render: %s\n", (!settingsFile ? settingsFile.message() : fonts.message()).c_str());
     return 1;
@@ -105,6 +105,8 @@ int RunRender(const RenderOptions& options) {
   services.shell = &shell;
   services.settings = &store;
   services.fonts = fonts->get();
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  services.codecs = &codecs;
 
   const uint32_t start = clock.Ticks();
   FrameWriter frames(options, start, window.screen());

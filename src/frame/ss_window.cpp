@@ -7,14 +7,14 @@
 #include <system_error>
 
 #include "base/random.h"
+#include "codec/picture_codecs.h"
 #include "package/extract.h"
 #include "package/system_dirs.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
-#include "raster/text.h"
 #include "settings/settings.h"
 #include "slideshow/background.h"
 #include "slideshow/preview_image.h"
+#include "text/text.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -126,7 +126,8 @@ void TSSWindow::FormCreateConfig() {
 
 void TSSWindow::ShowPreview() {
   auto tempDir = TempDir();
-  Status shown = tempDir ? LoadPreviewImage(show_.exeName, *tempDir, mainWindow_.screen()) : Status(tempDir.error());
+  Status shown = tempDir ? LoadPreviewImage(show_.exeName, *tempDir, mainWindow_.screen(), *services_.codecs)
+                         : Status(tempDir.error());
   // The preview window is too small for a message; a broken preview picture stays black.
   if (!shown) std::fprintf(stderr, "glimmerbox: preview: %s\n", shown.message().c_str());
 }
@@ -179,10 +180,10 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   auto cacheMiB = ReadPictureCacheMiB(*services_.settings, show_.Strings.Title);
   if (!cacheMiB) return fail();
   show_.MemImages.SetBudget(int64_t{*cacheMiB} << 20);
-  if (!PaintStartBackground(show_, window_.clientSize)) return fail();
+  if (!PaintStartBackground(show_, window_.clientSize, *services_.codecs)) return fail();
   ReducePlayOneRandom(show_);
 
-  renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, services_.desktop);
+  renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, *services_.codecs, services_.desktop);
   renderer_->SetRestartTimer([this] { RestartTimer(); });
   renderer_->SetShownNotice([this](int32_t index, int32_t effect, int32_t steps) {
     if (onItemShown) onItemShown(index, effect, steps);
@@ -319,7 +320,7 @@ Status TSSWindow::MakeWallpaperFile(const ItemRecord& item, const std::filesyste
     if (ec) made = Fail("cannot write " + wallpaper.string() + ": " + ec.message());
   } else {
     // Drawn onto a black bitmap of the picture's size, as every picture of the show is.
-    auto picture = LoadPicture(temp);
+    auto picture = services_.codecs->Load(temp);
     if (picture) FlattenOnBlack(picture->view());
     made = picture ? WriteBmp(wallpaper, picture->view()) : Status(picture.error());
   }

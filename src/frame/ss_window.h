@@ -13,19 +13,20 @@
 #include <string>
 
 #include "base/clock.h"
+#include "codec/picture_codecs.h"
 #include "frame/command_line.h"
 #include "frame/exit_conditions.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
-#include "raster/font_engine.h"
 #include "settings/config_panel.h"
 #include "settings/settings.h"
 #include "settings/user_settings.h"
 #include "slideshow/item_renderer.h"
 #include "slideshow/show.h"
 #include "slideshow/slideshow_order.h"
+#include "text/font_engine.h"
 
 namespace gb {
 
@@ -41,6 +42,7 @@ struct SaverServices {
   Shell* shell = nullptr;
   SettingsStore* settings = nullptr;
   FontEngine* fonts = nullptr;
+  const PictureCodecs* codecs = nullptr;
   // Makes a full-screen window on monitor index (the second monitor is 1); nothing when it cannot.
   std::function<std::unique_ptr<Window>(int monitorIndex)> createMonitorWindow;
   std::string publisherPage = kDefaultPublisherPage;

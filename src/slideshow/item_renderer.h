@@ -16,11 +16,12 @@
 
 #include "base/geometry.h"
 #include "base/result.h"
+#include "codec/picture_codecs.h"
 #include "platform/desktop.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
-#include "raster/font_engine.h"
 #include "slideshow/show.h"
+#include "text/font_engine.h"
 
 namespace gb {
 
@@ -76,7 +77,8 @@ Bitmap32 PrepareItem(ConstBitmapView picture, Size destSize, const Bitmap32* mas
 
 class ItemRenderer {
  public:
-  ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop = nullptr);
+  ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
+               Desktop* desktop = nullptr);
 
   // Runs on the main thread when a transition LoadImage started has ended (the slideshow timer's
   // restart).
@@ -120,6 +122,7 @@ class ItemRenderer {
   Show& show_;
   WindowState& window_;
   FontEngine& fonts_;
+  const PictureCodecs& codecs_;
   Desktop* desktop_;
   std::function<void()> restartTimer_;
   ShownNotice onShown_;

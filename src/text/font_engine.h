@@ -1,6 +1,6 @@
 // FontEngine: the glyph source behind text. It finds a font by family name with the system's
 // matching, sizes it and hands out glyph masks and the face's metrics. Everything above it (layout,
-// measuring, antialiasing, blending) lives in raster/text.h, so another platform only has to supply
+// measuring, antialiasing, blending) lives in text/text.h, so another platform only has to supply
 // a new engine.
 #pragma once
 
@@ -73,9 +73,8 @@ class FontEngine {
   virtual std::string version() const = 0;
 };
 
-// FreeType behind fontconfig's matching. With no files given it uses the system's fonts and
-// configuration (so "Verdana" may become the system's sans-serif); with files, only those fonts are
-// known, which makes a program or a test independent of what is installed.
-Result<std::unique_ptr<FontEngine>> MakeFreeTypeFontEngine(std::vector<std::string> fontFiles = {});
+// The platform's engine over the system's fonts and matching (one per platform, chosen by the
+// build; so "Verdana" may become the system's sans-serif).
+Result<std::unique_ptr<FontEngine>> MakeSystemFontEngine();
 
 }  // namespace gb

@@ -1,4 +1,4 @@
-#include "raster/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 

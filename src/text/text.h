@@ -12,7 +12,7 @@
 #include "base/geometry.h"
 #include "base/result.h"
 #include "raster/bitmap32.h"
-#include "raster/font_engine.h"
+#include "text/font_engine.h"
 
 namespace gb {
 

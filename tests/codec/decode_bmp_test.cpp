@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -51,7 +51,7 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 std::string ErrorOf(const std::vector<uint8_t>& file, const DecodeOptions& options = {}) {
-  Result<Bitmap32> r = DecodeBmp(file, options);
+  Result<Bitmap32> r = DecodeBmp(file, test::Codecs(), options);
   return r.ok() ? std::string("(decoded)") : r.message();
 }
 
@@ -116,7 +116,7 @@ TEST(DecodeBmp, RleEndsAndSkips) {
       {"index beyond the palette is black", {2, 200, 0, 1}, 0xFF000000, 0xFF000000},
   };
   for (const Case& c : cases) {
-    Result<Bitmap32> r = DecodeBmp(Rle8(c.codes));
+    Result<Bitmap32> r = DecodeBmp(Rle8(c.codes), test::Codecs());
     ASSERT_TRUE(r.ok()) << c.what << ": " << r.message();
     EXPECT_EQ(r->At(0, 0), c.left) << c.what;
     EXPECT_EQ(r->At(1, 0), c.right) << c.what;
@@ -132,13 +132,13 @@ TEST(DecodeBmp, RleCutShortIsAnError) {
 TEST(DecodeBmp, FourthByteIsAlphaOnlyWhenAsked) {
   // One 32-bit pixel 0x40 30 20 10 (B=10, G=20, R=30, fourth=40), no bit fields.
   const std::vector<uint8_t> file = MakeBmp({.width = 1, .height = 1, .bitsPerPixel = 32, .pixels = {0x10, 0x20, 0x30, 0x40}});
-  auto asPicture = DecodeBmp(file);
-  auto asMask = DecodeBmp(file, {.bmpAlpha = BmpAlpha::kFourthByte});
+  auto asPicture = DecodeBmp(file, test::Codecs());
+  auto asMask = DecodeBmp(file, test::Codecs(), {.bmpAlpha = BmpAlpha::kFourthByte});
   ASSERT_TRUE(asPicture.ok() && asMask.ok());
   EXPECT_EQ(asPicture->At(0, 0), 0xFF302010u);
   EXPECT_EQ(asMask->At(0, 0), 0x40302010u);
   // A 24-bit mask has no fourth byte: opaque.
-  auto mask24 = DecodeBmp(MakeBmp({.width = 1, .height = 1, .pixels = {1, 2, 3, 0}}), {.bmpAlpha = BmpAlpha::kFourthByte});
+  auto mask24 = DecodeBmp(MakeBmp({.width = 1, .height = 1, .pixels = {1, 2, 3, 0}}), test::Codecs(), {.bmpAlpha = BmpAlpha::kFourthByte});
   ASSERT_TRUE(mask24.ok());
   EXPECT_EQ(mask24->At(0, 0), 0xFF030201u);
 }
@@ -149,7 +149,7 @@ TEST(DecodeBmp, DecodesAnEmbeddedPng) {
   auto png = EncodePng(source);
   ASSERT_TRUE(png.ok());
   // Such files declare 0 bits per pixel: the embedded file decides.
-  auto r = DecodeBmp(MakeBmp({.width = 3, .height = 2, .bitsPerPixel = 0, .compression = 5, .pixels = *png}));
+  auto r = DecodeBmp(MakeBmp({.width = 3, .height = 2, .bitsPerPixel = 0, .compression = 5, .pixels = *png}), test::Codecs());
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(*r, source);
 }

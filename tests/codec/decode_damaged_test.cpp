@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -26,10 +26,10 @@ class DamagedFixture : public ::testing::TestWithParam<std::string> {};
 TEST_P(DamagedFixture, EveryTruncationFailsOrGivesASanePicture) {
   const std::string name = GetParam();
   const std::vector<uint8_t> full = test::ReadFixture(name);
-  Result<Bitmap32> whole = DecodePicture(test::ExtensionOf(name), full);
+  Result<Bitmap32> whole = test::Codecs().Decode(test::ExtensionOf(name), full);
   const int64_t wholePixels = whole.ok() ? int64_t{whole->width()} * whole->height() : 0;
   for (size_t length = 0; length < full.size(); ++length) {
-    Result<Bitmap32> r = DecodePicture(test::ExtensionOf(name), Bytes(full.data(), length), kSmall);
+    Result<Bitmap32> r = test::Codecs().Decode(test::ExtensionOf(name), Bytes(full.data(), length), kSmall);
     if (r.ok()) {
       EXPECT_LE(int64_t{r->width()} * r->height(), wholePixels) << name << " cut to " << length;
       if (!HoldsSeveralImages(name)) {
@@ -48,7 +48,7 @@ TEST_P(DamagedFixture, NoFlippedByteCrashes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     for (uint8_t flip : {uint8_t{0xFF}, uint8_t{0x80}, uint8_t{0x01}}) {
       bytes[i] ^= flip;
-      Result<Bitmap32> r = DecodePicture(test::ExtensionOf(name), bytes, kSmall);
+      Result<Bitmap32> r = test::Codecs().Decode(test::ExtensionOf(name), bytes, kSmall);
       if (r.ok()) {
         EXPECT_FALSE(r->empty()) << name << " byte " << i;
       }
@@ -80,7 +80,7 @@ TEST(DecodeCorpus, ReplaysFuzzerFindings) {
   const auto corpus = std::filesystem::path(GB_TEST_DATA_DIR) / ".." / "corpus" / "codecs";
   struct Folder {
     const char* name;
-    Result<Bitmap32> (*decode)(Bytes, const DecodeOptions&);
+    Result<Bitmap32> (*decode)(Bytes, const PictureCodecs&, const DecodeOptions&);
   };
   int replayed = 0;
   for (Folder folder : {Folder{"bmp", DecodeBmp}, Folder{"ico", DecodeIco}}) {
@@ -89,7 +89,7 @@ TEST(DecodeCorpus, ReplaysFuzzerFindings) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::vector<uint8_t> bytes = test::ReadBytes(entry.path());
       for (BmpAlpha alpha : {BmpAlpha::kDeclaredOnly, BmpAlpha::kFourthByte}) {
-        Result<Bitmap32> r = folder.decode(bytes, {.bmpAlpha = alpha, .maxPixels = 1 << 22});
+        Result<Bitmap32> r = folder.decode(bytes, test::Codecs(), {.bmpAlpha = alpha, .maxPixels = 1 << 22});
         if (r.ok()) {
           EXPECT_FALSE(r->empty()) << entry.path();
         }

@@ -2,7 +2,7 @@
 // extension, and clear failures for metafiles and unknown extensions.
 #include <gtest/gtest.h>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -26,11 +26,11 @@ TEST(DecodeDispatch, EveryListedExtensionInAnyCaseReachesItsDecoder) {
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = test::ReadFixture(c.fixture);
-    Result<Bitmap32> reference = LoadPicture(CodecsData() / c.fixture);
+    Result<Bitmap32> reference = test::Codecs().Load(CodecsData() / c.fixture);
     ASSERT_TRUE(reference.ok()) << reference.message();
     for (const char* ext : c.extensions) {
-      EXPECT_TRUE(IsPictureExtension(ext)) << ext;
-      Result<Bitmap32> r = DecodePicture(ext, bytes);
+      EXPECT_TRUE(test::Codecs().IsPictureExtension(ext)) << ext;
+      Result<Bitmap32> r = test::Codecs().Decode(ext, bytes);
       ASSERT_TRUE(r.ok()) << c.fixture << " as " << ext << ": " << r.message();
       EXPECT_EQ(*r, *reference) << ext;
     }
@@ -39,31 +39,31 @@ TEST(DecodeDispatch, EveryListedExtensionInAnyCaseReachesItsDecoder) {
 
 TEST(DecodeDispatch, TheExtensionDecidesNotTheContent) {
   // A PNG file named .bmp is not a bitmap.
-  Result<Bitmap32> r = DecodePicture(".bmp", test::ReadFixture("png_rgb.png"));
+  Result<Bitmap32> r = test::Codecs().Decode(".bmp", test::ReadFixture("png_rgb.png"));
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "not a BMP")) << r.message();
 }
 
 TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
   for (const char* ext : {".xyz", "webp", ".bmp2", ".jp", ".png.", "pngx"}) {
-    EXPECT_FALSE(IsPictureExtension(ext)) << ext;
-    Result<Bitmap32> r = DecodePicture(ext, test::ReadFixture("png_rgb.png"));
+    EXPECT_FALSE(test::Codecs().IsPictureExtension(ext)) << ext;
+    Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("png_rgb.png"));
     ASSERT_FALSE(r.ok()) << ext;
     EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
   }
-  Result<Bitmap32> r = LoadPicture("/nonexistent/folder/picture.webp");
+  Result<Bitmap32> r = test::Codecs().Load("/nonexistent/folder/picture.webp");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
 }
 
 TEST(DecodeDispatch, MetafilesAreNotSupportedYet) {
   for (const char* ext : {"wmf", ".EMF"}) {
-    EXPECT_TRUE(IsPictureExtension(ext));
-    Result<Bitmap32> r = DecodePicture(ext, test::ReadFixture("metafile.wmf"));
+    EXPECT_TRUE(test::Codecs().IsPictureExtension(ext));
+    Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("metafile.wmf"));
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(Contains(r.message(), "format not supported yet")) << r.message();
   }
-  Result<Bitmap32> sniffed = DecodePicture("", test::ReadFixture("metafile.wmf"));
+  Result<Bitmap32> sniffed = test::Codecs().Decode("", test::ReadFixture("metafile.wmf"));
   ASSERT_FALSE(sniffed.ok());
   EXPECT_TRUE(Contains(sniffed.message(), "format not supported yet")) << sniffed.message();
 }
@@ -72,26 +72,26 @@ TEST(DecodeDispatch, ANameWithoutExtensionIsDecidedByItsFirstBytes) {
   int checked = 0;
   for (const std::string& name : test::PictureFixtures()) {
     if (name == "metafile.wmf" || name.ends_with(".fax")) continue;  // fax files are TIFF: covered by .tif
-    Result<Bitmap32> byExtension = LoadPicture(CodecsData() / name);
+    Result<Bitmap32> byExtension = test::Codecs().Load(CodecsData() / name);
     if (!byExtension.ok()) continue;
     // A packed DIB has no signature of its own; only files with a BMP file header are sniffed.
     if (name.ends_with(".dib")) continue;
-    Result<Bitmap32> sniffed = DecodePicture("", test::ReadFixture(name));
+    Result<Bitmap32> sniffed = test::Codecs().Decode("", test::ReadFixture(name));
     ASSERT_TRUE(sniffed.ok()) << name << ": " << sniffed.message();
     EXPECT_EQ(*sniffed, *byExtension) << name;
     ++checked;
   }
   EXPECT_GT(checked, 30);
 
-  Result<Bitmap32> file = LoadPicture(CodecsData() / "no_extension_png");
+  Result<Bitmap32> file = test::Codecs().Load(CodecsData() / "no_extension_png");
   ASSERT_TRUE(file.ok()) << file.message();
-  Result<Bitmap32> garbage = DecodePicture("", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+  Result<Bitmap32> garbage = test::Codecs().Decode("", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
   ASSERT_FALSE(garbage.ok());
   EXPECT_TRUE(Contains(garbage.message(), "unknown picture format")) << garbage.message();
 }
 
-TEST(DecodeDispatch, LoadPictureNamesTheFileInItsErrors) {
-  Result<Bitmap32> missing = LoadPicture("/nonexistent/folder/picture.png");
+TEST(DecodeDispatch, LoadNamesTheFileInItsErrors) {
+  Result<Bitmap32> missing = test::Codecs().Load("/nonexistent/folder/picture.png");
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(Contains(missing.message(), "/nonexistent/folder/picture.png")) << missing.message();
 
@@ -101,7 +101,7 @@ TEST(DecodeDispatch, LoadPictureNamesTheFileInItsErrors) {
   std::vector<uint8_t> cut = test::ReadFixture("jpeg_420.jpg");
   cut.resize(cut.size() / 2);
   ASSERT_TRUE(WriteFileBytes(dir / "cut.JPG", cut).ok());
-  Result<Bitmap32> damaged = LoadPicture(dir / "cut.JPG");
+  Result<Bitmap32> damaged = test::Codecs().Load(dir / "cut.JPG");
   ASSERT_FALSE(damaged.ok());
   EXPECT_TRUE(Contains(damaged.message(), "cut.JPG: damaged JPEG file")) << damaged.message();
 }

@@ -12,9 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "raster/picture_codecs.h"
+#include "codec/linux/library_codecs.h"
+#include "codec/picture_codecs.h"
 
 namespace gb::test {
+
+// The program's full set of decoders.
+inline const PictureCodecs& Codecs() {
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  return codecs;
+}
 
 inline std::filesystem::path CodecsData() { return std::filesystem::path(GB_TEST_DATA_DIR) / "codecs"; }
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -36,15 +36,15 @@ class DecodeFixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DecodeFixture, MatchesReferencePixels) {
   const std::string name = GetParam();
-  Result<Bitmap32> picture = LoadPicture(CodecsData() / name);
+  Result<Bitmap32> picture = test::Codecs().Load(CodecsData() / name);
   ASSERT_TRUE(picture.ok()) << picture.message();
   EXPECT_TRUE(test::SamePixels(name, *picture, test::ReadExpected(name + ".expected"), ToleranceFor(name)));
 }
 
 TEST_P(DecodeFixture, DecodesTheSameFromMemory) {
   const std::string name = GetParam();
-  Result<Bitmap32> fromFile = LoadPicture(CodecsData() / name);
-  Result<Bitmap32> fromMemory = DecodePicture(test::ExtensionOf(name), test::ReadFixture(name));
+  Result<Bitmap32> fromFile = test::Codecs().Load(CodecsData() / name);
+  Result<Bitmap32> fromMemory = test::Codecs().Decode(test::ExtensionOf(name), test::ReadFixture(name));
   ASSERT_TRUE(fromFile.ok()) << fromFile.message();
   ASSERT_TRUE(fromMemory.ok()) << fromMemory.message();
   EXPECT_EQ(*fromFile, *fromMemory);
@@ -57,7 +57,7 @@ class DecodeMaskFixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DecodeMaskFixture, KeepsTheFourthByte) {
   const std::string name = GetParam();
-  Result<Bitmap32> picture = LoadPicture(CodecsData() / name, {.bmpAlpha = BmpAlpha::kFourthByte});
+  Result<Bitmap32> picture = test::Codecs().Load(CodecsData() / name, {.bmpAlpha = BmpAlpha::kFourthByte});
   ASSERT_TRUE(picture.ok()) << picture.message();
   EXPECT_TRUE(test::SamePixels(name + ".fourth", *picture, test::ReadExpected(name + ".fourth.expected")));
 }

@@ -2,7 +2,7 @@
 // fallback to the next best image when the best one is damaged.
 #include <gtest/gtest.h>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -15,7 +15,7 @@ void SetU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 }
 
 std::string ErrorOf(const std::vector<uint8_t>& file) {
-  Result<Bitmap32> r = DecodeIco(file);
+  Result<Bitmap32> r = DecodeIco(file, test::Codecs());
   return r.ok() ? std::string("(decoded)") : r.message();
 }
 
@@ -47,7 +47,7 @@ TEST(DecodeIco, FallsBackToTheNextImageWhenTheLargestIsDamaged) {
   std::vector<uint8_t> file = test::ReadFixture("ico_two_bmp.ico");
   const uint32_t secondOffset = U32At(file, 6 + 16 + 12);
   file.resize(secondOffset + 100);
-  Result<Bitmap32> r = DecodeIco(file);
+  Result<Bitmap32> r = DecodeIco(file, test::Codecs());
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(r->size(), (Size{16, 16}));
 
@@ -63,7 +63,7 @@ TEST(DecodeIco, IgnoresDirectorySizesAndUsesTheImagesOwn) {
   file[6] = 255;
   file[7] = 255;
   SetU32(file, 6 + 8, U32At(file, 6 + 8) + 5000);  // and its byte count runs past the end
-  Result<Bitmap32> r = DecodeIco(file);
+  Result<Bitmap32> r = DecodeIco(file, test::Codecs());
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(r->size(), (Size{24, 20}));
 }

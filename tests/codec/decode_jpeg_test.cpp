@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "raster/decode_fixture.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -43,7 +43,7 @@ TEST(DecodeJpeg, ReducesOnlyWhileBothSidesStayLargeEnough) {
 }
 
 TEST(DecodeJpeg, OtherFormatsIgnoreTheReduction) {
-  Result<Bitmap32> png = LoadPicture(test::CodecsData() / "png_rgb.png", {.atLeast = {1, 1}});
+  Result<Bitmap32> png = test::Codecs().Load(test::CodecsData() / "png_rgb.png", {.atLeast = {1, 1}});
   ASSERT_TRUE(png.ok()) << png.message();
   EXPECT_EQ(png->size(), (Size{13, 7}));
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "raster/picture_codecs.h"
+#include "codec/decode_fixture.h"
 
 namespace gb {
 namespace {
@@ -39,7 +39,7 @@ TEST(EncodeBmp, RoundTripsThroughTheDecoderAsAnOpaquePicture) {
     for (int32_t y = 0; y < size.height; ++y)
       for (int32_t x = 0; x < size.width; ++x) source.At(x, y) = static_cast<uint32_t>((x * 7919 + y * 104729) * 2654435761u) & 0x7FFFFFFFu;
     const std::vector<uint8_t> file = EncodeBmp(source);
-    auto decoded = DecodeBmp(file);
+    auto decoded = DecodeBmp(file, test::Codecs());
     ASSERT_TRUE(decoded.ok()) << decoded.message();
     Bitmap32 opaque = source;
     for (int32_t y = 0; y < size.height; ++y)
@@ -54,7 +54,7 @@ TEST(EncodeBmp, WriteBmpMakesTheFile) {
   Bitmap32 source(3, 2);
   source.Fill(0xFF102030);
   ASSERT_TRUE(WriteBmp(dir / "write_bmp.bmp", source).ok());
-  auto loaded = LoadPicture(dir / "write_bmp.bmp");
+  auto loaded = test::Codecs().Load(dir / "write_bmp.bmp");
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   EXPECT_EQ(*loaded, source);
   EXPECT_FALSE(WriteBmp(dir / "missing-folder" / "x.bmp", source).ok());

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "raster/picture_codecs.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 namespace {

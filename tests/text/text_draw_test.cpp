@@ -10,7 +10,8 @@
 #include <span>
 #include <string>
 
-#include "raster/text.h"
+#include "text/freetype/freetype_font_engine.h"
+#include "text/text.h"
 
 namespace gb {
 namespace {

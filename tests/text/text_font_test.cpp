@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "raster/text.h"
+#include "text/freetype/freetype_font_engine.h"
+#include "text/text.h"
 
 namespace gb {
 namespace {

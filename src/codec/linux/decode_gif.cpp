@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/decode_limits.h"
-#include "raster/picture_codecs.h"
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 

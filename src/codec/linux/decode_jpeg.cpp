@@ -15,8 +15,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "raster/decode_limits.h"
-#include "raster/picture_codecs.h"
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "raster/decode_limits.h"
-#include "raster/picture_codecs.h"
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "raster/decode_limits.h"
-#include "raster/picture_codecs.h"
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "raster/font_engine.h"
+#include "text/freetype/freetype_font_engine.h"
 
 namespace gb {
 namespace {
@@ -272,5 +272,7 @@ Result<std::unique_ptr<FontEngine>> MakeFreeTypeFontEngine(std::vector<std::stri
   if (FT_Init_FreeType(&library->library) != 0) return Fail("cannot start FreeType");
   return std::unique_ptr<FontEngine>(std::make_unique<FreeTypeEngine>(std::move(library), std::move(config)));
 }
+
+Result<std::unique_ptr<FontEngine>> MakeSystemFontEngine() { return MakeFreeTypeFontEngine(); }
 
 }  // namespace gb

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
@@ -16,8 +17,8 @@
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_query.h"
-#include "raster/font_engine.h"
 #include "settings/toml_settings_store.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -84,7 +85,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     return 1;
   }
   TomlSettingsStore store(*settingsFile);
-  auto fonts = MakeFreeTypeFontEngine();
+  auto fonts = MakeSystemFontEngine();
   if (!fonts) {
     std::fprintf(stderr, "glimmerbox: %s\n", fonts.message().c_str());
     return 1;
@@ -92,6 +93,8 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
   SaverServices services;
   services.settings = &store;
   services.fonts = fonts->get();
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  services.codecs = &codecs;
 
   if (role.role == Role::Config) {
     HeadlessDesktop desktop;

@@ -15,7 +15,7 @@
 
 #include <jpeglib.h>
 
-#include "raster/picture_codecs.h"
+#include "codec/linux/library_codecs.h"
 
 namespace gb {
 namespace {
@@ -77,6 +77,12 @@ const std::vector<uint8_t>& Jpeg12Mp() {
   return file;
 }
 
+// Our own decoders need the set to hand embedded files to; the pictures timed here hold none.
+Result<Bitmap32> DecodeOwnBmp(Bytes data, const DecodeOptions& options) {
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  return DecodeBmp(data, codecs, options);
+}
+
 void BM_DecodeJpeg12Mp(benchmark::State& state) {
   DecodeLoop(state, Jpeg12Mp(), DecodeJpeg);
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
@@ -119,7 +125,7 @@ BENCHMARK(BM_DecodeJpegFullHd)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeBmp24Bit12Mp(benchmark::State& state) {
   static const std::vector<uint8_t> file = EncodeBmp(PhotoLike(4000, 3000));
-  DecodeLoop(state, file, DecodeBmp);
+  DecodeLoop(state, file, DecodeOwnBmp);
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
 BENCHMARK(BM_DecodeBmp24Bit12Mp)->Unit(benchmark::kMillisecond);
