@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "raster/picture_codecs.h"
+#include "codec/picture_codecs.h"
+
+namespace {
+const gb::PictureCodecs kCodecs = gb::MakeSystemPictureCodecs();
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)gb::DecodeIco(gb::Bytes(data, size), {.maxPixels = 1 << 22});
+  (void)gb::DecodeIco(gb::Bytes(data, size), kCodecs, {.maxPixels = 1 << 22});
   return 0;
 }

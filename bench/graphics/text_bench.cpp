@@ -2,7 +2,7 @@
 // are (smooth: each line twice, shadow then text; plain: two whole-text calls).
 #include <benchmark/benchmark.h>
 
-#include "raster/text.h"
+#include "text/text.h"
 
 namespace gb {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kCaption = "Evening light over the harbour\r\nPhotograph: J. Smith, 2009";
 
 FontEngine& Engine() {
-  static std::unique_ptr<FontEngine> engine = std::move(MakeFreeTypeFontEngine()).value();
+  static std::unique_ptr<FontEngine> engine = std::move(MakeSystemFontEngine()).value();
   return *engine;
 }
 
@@ -47,7 +47,7 @@ void BM_CaptionColdCache(benchmark::State& state) {
   Bitmap32 frame(1920, 1080);
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::move(MakeFreeTypeFontEngine()).value();
+    auto engine = std::move(MakeSystemFontEngine()).value();
     state.ResumeTiming();
     Font font = std::move(Font::Open(*engine, {"Verdana", 14, kFontBold})).value();
     DrawCaption(frame, font, smooth);

@@ -22,14 +22,15 @@
 #include <unistd.h>
 
 #include "base/random.h"
+#include "codec/picture_codecs.h"
 #include "package/reader.h"
 #include "package/writer.h"
 #include "platform/headless/headless_screen.h"
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
-#include "raster/font_engine.h"
 #include "slideshow/background.h"
 #include "slideshow/item_renderer.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -142,15 +143,15 @@ class Rig {
     show_.exeName = exe;
     show_.tempDir = dir_ / "tmp";
     show_.MemImages.Reset(items);
-    if (!PaintStartBackground(show_, kScreen).ok()) std::abort();
-    auto fonts = MakeFreeTypeFontEngine();
+    if (!PaintStartBackground(show_, kScreen, codecs_).ok()) std::abort();
+    auto fonts = MakeSystemFontEngine();
     if (!fonts.ok()) std::abort();
     fonts_ = std::move(fonts).value();
     screen_ = std::make_unique<HeadlessScreen>(kScreen.width, kScreen.height);
     window_.Image32.canvas = screen_.get();
     window_.clientSize = kScreen;
     window_.screenSize = kScreen;
-    renderer_ = std::make_unique<ItemRenderer>(show_, window_, *fonts_);
+    renderer_ = std::make_unique<ItemRenderer>(show_, window_, *fonts_, codecs_);
   }
   ~Rig() {
     std::error_code ignored;
@@ -174,6 +175,7 @@ class Rig {
   Show show_;
   WindowState window_;
   std::unique_ptr<FontEngine> fonts_;
+  const PictureCodecs codecs_ = MakeSystemPictureCodecs();
   std::unique_ptr<ItemRenderer> renderer_;
 };
 

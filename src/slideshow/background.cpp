@@ -1,10 +1,11 @@
 #include "slideshow/background.h"
 
 #include "base/random.h"
+#include "codec/picture_codecs.h"
 #include "graphics/gradient.h"
 #include "package/extract.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
+#include "codec/picture_codecs.h"
 #include "slideshow/draw_item.h"
 #include "slideshow/placement.h"
 #include "slideshow/show.h"
@@ -86,7 +87,7 @@ void PaintBackground(Show& show) {
   }
 }
 
-Result<uint32_t> PaintStartBackground(Show& show, Size clientSize) {
+Result<uint32_t> PaintStartBackground(Show& show, Size clientSize, const PictureCodecs& codecs) {
   PackageHeader& h = show.Header;
   RandomizeBackground(h);
   show.BackgroundBitmap.SetSize(clientSize.width, clientSize.height);
@@ -96,7 +97,7 @@ Result<uint32_t> PaintStartBackground(Show& show, Size clientSize) {
     // The file stays: it is removed with the run's temporary folder.
     const std::filesystem::path file = show.TempFile("SSBG", h.BackgroundExt);
     GB_TRY(ExtractPayload(show.exeName, file, BackgroundPayload(h)));
-    Result<Bitmap32> picture = LoadPicture(file);
+    Result<Bitmap32> picture = codecs.Load(file);
     if (!picture) return picture.error();
     show.BackgroundPicture = std::move(picture).value();
   }

@@ -8,6 +8,7 @@
 
 #include "base/geometry.h"
 #include "base/result.h"
+#include "codec/picture_codecs.h"
 #include "package/records.h"
 #include "raster/bitmap32.h"
 
@@ -43,7 +44,7 @@ void PaintBackground(Show& show);
 // Start-up painting: random colours and style where asked (returning the colour the main window
 // takes), BackgroundBitmap sized to the client area and painted, and the background picture
 // extracted, decoded and kept when the package has one. An error here is a damaged package.
-Result<uint32_t> PaintStartBackground(Show& show, Size clientSize);
+Result<uint32_t> PaintStartBackground(Show& show, Size clientSize, const PictureCodecs& codecs);
 
 // Before an item, when RenewBackground is set: new random colours and style where asked, repaint.
 void RenewBackground(Show& show);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "raster/draw.h"
-#include "raster/text.h"
 #include "slideshow/system_colors.h"
+#include "text/text.h"
 
 namespace gb {
 

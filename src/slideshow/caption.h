@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "package/records.h"
 #include "raster/bitmap32.h"
-#include "raster/font_engine.h"
+#include "text/font_engine.h"
 
 namespace gb {
 

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include "codec/picture_codecs.h"
 #include "graphics/picture_filter.h"
 #include "package/extract.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
 #include "slideshow/background.h"
 #include "slideshow/caption.h"
 #include "slideshow/placement.h"
@@ -54,8 +54,9 @@ bool IsClipExtension(std::string_view ext) {
   });
 }
 
-ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop)
-    : show_(show), window_(window), fonts_(fonts), desktop_(desktop) {}
+ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
+                           Desktop* desktop)
+    : show_(show), window_(window), fonts_(fonts), codecs_(codecs), desktop_(desktop) {}
 
 std::optional<ItemShown> ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
   // The one place where an item's failure ends: no message, and the show goes on. Whatever failed
@@ -124,7 +125,7 @@ Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem
   // it fits the frame does not change; placement then works on the reduced size.
   if (mode != kSizeNatural && mode != kSizeRandom) options.atLeast = frame_.size();
   Bitmap32 picture;
-  GB_TRY_ASSIGN(picture, LoadPicture(file, options));
+  GB_TRY_ASSIGN(picture, codecs_.Load(file, options));
   if (picture.empty()) return Fail("picture has no pixels");
   FlattenOnBlack(picture);  // drawn onto an all-0 bitmap: transparent parts come out black
   ApplyPictureFilter(picture, item.Filter);
@@ -213,7 +214,7 @@ Result<Bitmap32> ItemRenderer::DecodeMask(int32_t maskIndex) {
   // A BMP mask is taken as it is, a 32-bit one with its fourth byte as alpha; other masks are
   // drawn onto a new bitmap (transparent parts black) and made opaque.
   if (record.Format == 0) options.bmpAlpha = BmpAlpha::kFourthByte;
-  Result<Bitmap32> mask = LoadPicture(file, options);
+  Result<Bitmap32> mask = codecs_.Load(file, options);
   RemoveFile(file);
   if (mask && record.Format != 0) FlattenOnBlack(*mask);
   return mask;

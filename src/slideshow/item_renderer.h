@@ -16,12 +16,13 @@
 
 #include "base/geometry.h"
 #include "base/result.h"
+#include "codec/picture_codecs.h"
 #include "platform/desktop.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
-#include "raster/font_engine.h"
 #include "slideshow/draw_item.h"
 #include "slideshow/show.h"
+#include "text/font_engine.h"
 
 namespace gb {
 
@@ -74,7 +75,8 @@ struct ItemShown {
 
 class ItemRenderer {
  public:
-  ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, Desktop* desktop = nullptr);
+  ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
+               Desktop* desktop = nullptr);
 
   // Runs on the main thread when a transition LoadImage started has ended (the slideshow timer's
   // restart). The renderer's owner sets it; it must stay callable as long as a transition may end.
@@ -115,6 +117,7 @@ class ItemRenderer {
   Show& show_;
   WindowState& window_;
   FontEngine& fonts_;
+  const PictureCodecs& codecs_;
   Desktop* desktop_;
   std::function<void()> restartTimer_;
   int32_t lastEffect_ = 0;  // the transition Present chose

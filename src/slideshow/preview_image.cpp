@@ -2,10 +2,10 @@
 
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "package/extract.h"
 #include "package/file_io.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
 
 namespace gb {
 
@@ -35,7 +35,8 @@ Result<Trailer> ReadOwnTrailer(const std::filesystem::path& exe, int64_t& fileSi
 }  // namespace
 
 Result<std::optional<Bitmap32>> ReadPreviewPicture(const std::filesystem::path& exe,
-                                                   const std::filesystem::path& tempDir) {
+                                                   const std::filesystem::path& tempDir,
+                                                   const PictureCodecs& codecs) {
   int64_t fileSize = 0;
   Trailer trailer;
   GB_TRY_ASSIGN(trailer, ReadOwnTrailer(exe, fileSize));
@@ -45,7 +46,7 @@ Result<std::optional<Bitmap32>> ReadPreviewPicture(const std::filesystem::path& 
   const int64_t position = fileSize - h.PackageSize + h.DataSize;
   const std::filesystem::path file = tempDir / "SSIMG.BMP";
   GB_TRY(ExtractPayload(exe, file, false, position, h.PreviewSize, h.PreviewSize));
-  Result<Bitmap32> picture = LoadPicture(file);
+  Result<Bitmap32> picture = codecs.Load(file);
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   if (!picture) return picture.error();
@@ -59,9 +60,10 @@ void ShowPreviewPicture(Screen& screen, ConstBitmapView picture) {
   screen.Present();
 }
 
-Status LoadPreviewImage(const std::filesystem::path& exe, const std::filesystem::path& tempDir, Screen& screen) {
+Status LoadPreviewImage(const std::filesystem::path& exe, const std::filesystem::path& tempDir, Screen& screen,
+                        const PictureCodecs& codecs) {
   std::optional<Bitmap32> picture;
-  GB_TRY_ASSIGN(picture, ReadPreviewPicture(exe, tempDir));
+  GB_TRY_ASSIGN(picture, ReadPreviewPicture(exe, tempDir, codecs));
   if (picture) ShowPreviewPicture(screen, *picture);
   return {};
 }

@@ -6,13 +6,13 @@
 #include <string>
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "package/extract.h"
 #include "package/system_dirs.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
-#include "raster/text.h"
 #include "slideshow/background.h"
 #include "slideshow/preview_image.h"
+#include "text/text.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -67,7 +67,7 @@ void SlideshowDriver::StartPreview() {
 
 void SlideshowDriver::ShowPreview() {
   auto tempDir = TempDir();
-  Status shown = tempDir ? LoadPreviewImage(show_.exeName, *tempDir, mainWindow_.screen()) : Status(tempDir.error());
+  Status shown = tempDir ? LoadPreviewImage(show_.exeName, *tempDir, mainWindow_.screen(), *services_.codecs) : Status(tempDir.error());
   // The preview window is too small for a message; a broken preview picture stays black.
   if (!shown) std::fprintf(stderr, "glimmerbox: preview: %s\n", shown.message().c_str());
 }
@@ -76,11 +76,11 @@ void SlideshowDriver::Adopt(Show show) { show_ = std::move(show); }
 
 Status SlideshowDriver::Load(Show show) {
   show_ = std::move(show);
-  Result<uint32_t> painted = PaintStartBackground(show_, window_.clientSize);
+  Result<uint32_t> painted = PaintStartBackground(show_, window_.clientSize, *services_.codecs);
   if (!painted) return painted.error();
   ReducePlayOneRandom(show_);
 
-  renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, services_.desktop);
+  renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, *services_.codecs, services_.desktop);
   // A transition may end after the driver is gone (the engine outlives it): it then finds nothing.
   renderer_->SetRestartTimer([self = std::weak_ptr<SlideshowDriver*>(self_)] {
     if (auto driver = self.lock()) (*driver)->RestartTimer();
@@ -195,7 +195,7 @@ Status SlideshowDriver::MakeWallpaperFile(const ItemRecord& item, const std::fil
     if (ec) made = Fail("cannot write " + wallpaper.string() + ": " + ec.message());
   } else {
     // Drawn onto a black bitmap of the picture's size, as every picture of the show is.
-    auto picture = LoadPicture(temp);
+    auto picture = services_.codecs->Load(temp);
     if (picture) FlattenOnBlack(picture->view());
     made = picture ? WriteBmp(wallpaper, picture->view()) : Status(picture.error());
   }

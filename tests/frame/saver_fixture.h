@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
 #include "package/writer.h"
 #include "platform/headless/headless_services.h"
-#include "raster/font_engine.h"
-#include "raster/picture_codecs.h"
 #include "settings/memory_settings_store.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb::testing {
@@ -87,10 +87,10 @@ class SaverRun : public ::testing::Test {
 
   // Starts the role on the package file as it stands (a test may have damaged it).
   bool StartOnPackageFile(Role role = Role::Saver) {
-    auto fonts = MakeFreeTypeFontEngine();
+    auto fonts = MakeSystemFontEngine();
     EXPECT_TRUE(fonts);
     fonts_ = std::move(*fonts);
-    SaverServices services = platform_.Services(store_, *fonts_);
+    SaverServices services = platform_.Services(store_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
     main_ = std::make_unique<TSSWindow>(RoleChoice{role, std::nullopt, false, 'S'}, services, packageFile_, window_);
@@ -137,6 +137,7 @@ class SaverRun : public ::testing::Test {
   PackageContent content_;
   std::filesystem::path packageFile_;
   std::unique_ptr<FontEngine> fonts_;
+  const PictureCodecs codecs_ = MakeSystemPictureCodecs();
   std::unique_ptr<TransPlatform> trans_;
   std::unique_ptr<TSSWindow> main_;
   std::vector<ShownItem> shown_;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/picture_codecs.h"
 #include "raster/bitmap32.h"
-#include "raster/picture_codecs.h"
 #include "raster/region.h"
 
 namespace gb::test {

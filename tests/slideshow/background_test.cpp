@@ -164,7 +164,7 @@ TEST_F(BackgroundShowTest, ABackgroundThatDoesNotDecodeIsAnError) {
   static_cast<Package&>(show) = std::move(pkg).value();
   show.exeName = exe;
   show.tempDir = tempDir();
-  EXPECT_FALSE(PaintStartBackground(show, {64, 48}).ok());
+  EXPECT_FALSE(PaintStartBackground(show, {64, 48}, codecs()).ok());
 }
 
 TEST_F(BackgroundShowTest, RenewingWithRandomColoursPaintsEveryItemAnew) {
@@ -204,12 +204,12 @@ TEST_F(BackgroundShowTest, StartReturnsTheWindowColour) {
   content.header.BackColor1 = 0x80000005;  // a system colour: white
   Load();
   show.BackgroundBitmap = Bitmap32();
-  Result<uint32_t> colour = PaintStartBackground(show, {8, 8});
+  Result<uint32_t> colour = PaintStartBackground(show, {8, 8}, codecs());
   ASSERT_TRUE(colour.ok());
   EXPECT_EQ(*colour, 0x00FFFFFFu);
   content.header.RandomColors = 1;
   Load();
-  Result<uint32_t> random = PaintStartBackground(show, {8, 8});
+  Result<uint32_t> random = PaintStartBackground(show, {8, 8}, codecs());
   ASSERT_TRUE(random.ok());
   EXPECT_EQ(static_cast<int32_t>(*random), show.Header.BackColor1);
 }

@@ -6,8 +6,9 @@
 
 #include "raster/draw.h"
 #include "raster/golden.h"
-#include "raster/text.h"
 #include "slideshow/system_colors.h"
+#include "text/freetype/freetype_font_engine.h"
+#include "text/text.h"
 
 namespace gb {
 namespace {

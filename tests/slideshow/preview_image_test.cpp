@@ -25,7 +25,7 @@ TEST_F(PreviewImageTest, ThePreviewPictureIsStretchedOverTheWholeWindow) {
   }());
   const std::filesystem::path exe = Write(content);
   HeadlessScreen screen(40, 12);  // other proportions: the picture is distorted to fit
-  ASSERT_TRUE(LoadPreviewImage(exe, tempDir(), screen).ok());
+  ASSERT_TRUE(LoadPreviewImage(exe, tempDir(), screen, codecs()).ok());
   Bitmap32 expected(40, 12);
   StretchCopy(expected, expected.bounds(), picture, picture.bounds());
   test::ExpectSamePicture(screen.bitmap(), expected, "preview_stretched");
@@ -39,7 +39,7 @@ TEST_F(PreviewImageTest, NoPackageOrNoPreviewLeavesTheWindowBlackAndTouchesNothi
   const std::filesystem::path withoutPreview = Write(content);
   for (const auto& exe : {plain, withoutPreview}) {
     HeadlessScreen screen(16, 16);
-    ASSERT_TRUE(LoadPreviewImage(exe, tempDir(), screen).ok());
+    ASSERT_TRUE(LoadPreviewImage(exe, tempDir(), screen, codecs()).ok());
     EXPECT_EQ(screen.bitmap(), Bitmap32(16, 16));
     EXPECT_TRUE(std::filesystem::is_empty(tempDir()));
   }
@@ -49,13 +49,13 @@ TEST_F(PreviewImageTest, APreviewThatIsNotABitmapIsAnError) {
   content.preview = PayloadSource::Bytes("not a bitmap at all");
   const std::filesystem::path exe = Write(content);
   HeadlessScreen screen(16, 16);
-  EXPECT_FALSE(LoadPreviewImage(exe, tempDir(), screen).ok());
+  EXPECT_FALSE(LoadPreviewImage(exe, tempDir(), screen, codecs()).ok());
   EXPECT_EQ(screen.bitmap(), Bitmap32(16, 16));
 }
 
 TEST_F(PreviewImageTest, AMissingFileIsAnError) {
   HeadlessScreen screen(16, 16);
-  EXPECT_FALSE(LoadPreviewImage(tempDir() / "nowhere", tempDir(), screen).ok());
+  EXPECT_FALSE(LoadPreviewImage(tempDir() / "nowhere", tempDir(), screen, codecs()).ok());
 }
 
 }  // namespace

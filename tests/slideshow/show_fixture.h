@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/random.h"
+#include "codec/picture_codecs.h"
 #include "package/reader.h"
 #include "package/writer.h"
 #include "platform/headless/headless_desktop.h"
@@ -19,11 +20,10 @@
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
 #include "raster/draw.h"
-#include "raster/font_engine.h"
 #include "raster/golden.h"
-#include "raster/picture_codecs.h"
 #include "slideshow/background.h"
 #include "slideshow/item_renderer.h"
+#include "text/freetype/freetype_font_engine.h"
 #include "trans/trans.h"
 
 namespace gb::test {
@@ -132,7 +132,7 @@ class ShowFixture : public testing::Test {
     show.exeName = exe;
     show.tempDir = dir_ / "tmp";
     show.MemImages.Reset(static_cast<int32_t>(show.Items.size()));
-    Result<uint32_t> windowColor = PaintStartBackground(show, client);
+    Result<uint32_t> windowColor = PaintStartBackground(show, client, codecs_);
     ASSERT_TRUE(windowColor.ok()) << windowColor.message();
 
     primary_ = std::make_unique<HeadlessScreen>(client.width, client.height);
@@ -145,7 +145,7 @@ class ShowFixture : public testing::Test {
     window.clientSize = client;
     window.screenSize = client;
     window.NoTransition = true;
-    renderer_ = std::make_unique<ItemRenderer>(show, window, *fonts_, &desktop);
+    renderer_ = std::make_unique<ItemRenderer>(show, window, *fonts_, codecs_, &desktop);
     renderer_->SetRestartTimer([this] { ++restarts; });
   }
 
@@ -153,6 +153,7 @@ class ShowFixture : public testing::Test {
   HeadlessScreen& primary() { return *primary_; }
   HeadlessScreen& second() { return *second_; }
   FontEngine& fonts() { return *fonts_; }
+  const PictureCodecs& codecs() const { return codecs_; }
   const std::filesystem::path& tempDir() const { return show.tempDir; }
 
   // Shows item index and lets any transition it started run to its end.
@@ -187,6 +188,7 @@ class ShowFixture : public testing::Test {
   TransPlatform transPlatform_;
   std::filesystem::path dir_;
   std::unique_ptr<FontEngine> fonts_;
+  const PictureCodecs codecs_ = MakeSystemPictureCodecs();
   std::unique_ptr<ItemRenderer> renderer_;
 };
 

@@ -5,7 +5,7 @@ namespace gb {
 HeadlessServices::HeadlessServices(const HeadlessOptions& options)
     : clock_(options.clockStart), loop_(pump_, clock_), desktop_(options.desktop), window_(options.window) {}
 
-SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fonts) {
+SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs) {
   SaverServices services;
   services.loop = &loop_;
   services.clock = &clock_;
@@ -13,6 +13,7 @@ SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fo
   services.shell = &shell_;
   services.settings = &settings;
   services.fonts = &fonts;
+  services.codecs = &codecs;
   return services;
 }
 

@@ -30,7 +30,7 @@ class HeadlessServices {
 
   // The run's services: the back end's parts with the caller's settings store and fonts. There is
   // no second monitor's window to make.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts);
+  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs);
 
   PumpMainThread& pump() { return pump_; }
   VirtualClock& clock() { return clock_; }

@@ -19,7 +19,8 @@ SdlServices::~SdlServices() = default;
 
 EventLoop& SdlServices::loop() { return *loop_; }
 
-SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, bool monitorWindows) {
+SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
+                         bool monitorWindows) {
   SaverServices services;
   services.loop = loop_.get();
   services.clock = &clock_;
@@ -27,6 +28,7 @@ SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, 
   services.shell = &shell_;
   services.settings = &settings;
   services.fonts = &fonts;
+  services.codecs = &codecs;
   if (monitorWindows) {
     services.createMonitorWindow = [loop = loop_.get()](int monitor) -> std::unique_ptr<Window> {
       auto w = SdlWindow::CreateFullScreen(*loop, monitor);

@@ -27,7 +27,8 @@ class SdlServices {
 
   // The run's services with the caller's settings store and fonts; with monitorWindows, the saver
   // may open full-screen windows on further monitors.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, bool monitorWindows);
+  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
+                         bool monitorWindows);
 
   // The role's window: inside a host's window given by its number, on the X11 root window, or full
   // screen on the first monitor.

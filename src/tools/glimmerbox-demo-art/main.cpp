@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "codec/picture_codecs.h"
 #include "graphics/gradient.h"
 #include "raster/draw.h"
-#include "raster/font_engine.h"
-#include "raster/picture_codecs.h"
 #include "raster/region.h"
-#include "raster/text.h"
+#include "text/font_engine.h"
+#include "text/text.h"
 
 namespace gb {
 namespace {
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   app.add_option("--out", out, "Folder to write the pictures and manifest.toml into")->required();
   CLI11_PARSE(app, argc, argv);
 
-  auto fonts = gb::MakeFreeTypeFontEngine();
+  auto fonts = gb::MakeSystemFontEngine();
   if (!fonts) {
     std::fprintf(stderr, "glimmerbox-demo-art: %s\n", fonts.message().c_str());
     return 1;

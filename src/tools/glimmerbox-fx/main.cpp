@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "codec/picture_codecs.h"
 #include "fx_run.h"
 #include "raster/draw.h"
-#include "raster/picture_codecs.h"
 #include "trans/trans.h"
 
 namespace gb::fx {
@@ -35,12 +35,12 @@ std::optional<SizeOption> ParseSize(const std::string& text) {
 
 // A frame of the given size: the picture scaled smoothly to fill it, over black where it is
 // transparent; or one colour without a picture.
-Result<Bitmap32> LoadFrame(const std::string& path, SizeOption size, Pixel fallback) {
+Result<Bitmap32> LoadFrame(const PictureCodecs& codecs, const std::string& path, SizeOption size, Pixel fallback) {
   Bitmap32 frame(size.width, size.height);
   frame.Fill(fallback);
   if (path.empty()) return frame;
   Bitmap32 picture;
-  GB_TRY_ASSIGN(picture, LoadPicture(path));
+  GB_TRY_ASSIGN(picture, codecs.Load(path));
   frame.Fill(0xFF000000u);
   DrawScaledLinear(frame, frame.bounds(), picture);
   SetAlpha(frame, 0xFF);
@@ -88,8 +88,9 @@ struct RenderOptions {
 };
 
 int Render(const RunOptions& options, SizeOption size, const RenderOptions& render) {
-  auto oldFrame = LoadFrame(render.oldPath, size, 0xFF000000u);
-  auto newFrame = LoadFrame(render.newPath, size, 0xFFFFFFFFu);
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  auto oldFrame = LoadFrame(codecs, render.oldPath, size, 0xFF000000u);
+  auto newFrame = LoadFrame(codecs, render.newPath, size, 0xFFFFFFFFu);
   for (const auto* frame : {&oldFrame, &newFrame}) {
     if (!frame->ok()) {
       std::fprintf(stderr, "glimmerbox-fx: %s\n", frame->message().c_str());

@@ -7,13 +7,14 @@
 #include <memory>
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
 #include "platform/headless/headless_services.h"
 #include "platform/sdl/sdl_services.h"
-#include "raster/font_engine.h"
 #include "settings/toml_settings_store.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -28,10 +29,11 @@ std::filesystem::path OwnFile() {
 
 // The configuration panel opened and closed without changes: the settings in force are written
 // back, as closing the panel does. The panel's window itself comes with the desktop toolkit.
-int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const std::filesystem::path& exe,
+int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
+              const std::filesystem::path& exe,
               const std::filesystem::path& settingsFile) {
   HeadlessServices platform({.window = {505, 381}});
-  TSSWindow main(role, platform.Services(store, fonts), exe, platform.window());
+  TSSWindow main(role, platform.Services(store, fonts, codecs), exe, platform.window());
   if (main.Start()) main.FormClose();
   std::fprintf(stderr,
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
@@ -65,12 +67,13 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     return 1;
   }
   TomlSettingsStore store(*settingsFile);
-  auto fonts = MakeFreeTypeFontEngine();
+  auto fonts = MakeSystemFontEngine();
   if (!fonts) {
     std::fprintf(stderr, "glimmerbox: %s\n", fonts.message().c_str());
     return 1;
   }
-  if (role.role == Role::Config) return RunConfig(role, store, **fonts, exe, *settingsFile);
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  if (role.role == Role::Config) return RunConfig(role, store, **fonts, codecs, exe, *settingsFile);
 
   auto platform = SdlServices::Create();
   if (!platform) {
@@ -78,7 +81,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     return 1;
   }
   bool fullScreen = !role.window && !role.root;
-  SaverServices services = (*platform)->Services(store, **fonts, fullScreen);
+  SaverServices services = (*platform)->Services(store, **fonts, codecs, fullScreen);
   auto window = (*platform)->CreateSaverWindow(role.window, role.root);
   if (!window) {
     std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/system_dirs.h"
 #include "platform/headless/headless_services.h"
-#include "raster/font_engine.h"
-#include "raster/picture_codecs.h"
 #include "settings/toml_settings_store.h"
+#include "text/font_engine.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -84,14 +84,15 @@ int RunRender(const RenderOptions& options) {
     return 1;
   }
   auto settingsFile = TomlSettingsStore::DefaultPath();
-  auto fonts = MakeFreeTypeFontEngine();
+  auto fonts = MakeSystemFontEngine();
   if (!settingsFile || !fonts) {
     std::fprintf(stderr, "glimmerbox render: %s\n", (!settingsFile ? settingsFile.message() : fonts.message()).c_str());
     return 1;
   }
   TomlSettingsStore store(*settingsFile);
   HeadlessServices platform({options.size, options.size, options.seed});
-  SaverServices services = platform.Services(store, **fonts);
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  SaverServices services = platform.Services(store, **fonts, codecs);
   VirtualClock& clock = platform.clock();
   HeadlessEventLoop& loop = platform.loop();
   HeadlessWindow& window = platform.window();

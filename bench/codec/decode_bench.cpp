@@ -1,0 +1,161 @@
+// Decoding speed of the picture codecs on camera-sized pictures. The item-rendering budget for a
+// 12-megapixel JPEG is 250 ms for extraction, decoding, filter and composition together; the
+// decode is the largest part, measured here.
+//
+// The pictures are synthesised (gradients, texture and noise, so that the JPEG compresses about as
+// a photograph does) and encoded in memory before timing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "codec/linux/library_codecs.h"
+
+namespace gb {
+namespace {
+
+Bitmap32 PhotoLike(int32_t width, int32_t height) {
+  Bitmap32 b(width, height);
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> noise(-14, 14);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const int texture = ((x / 7 + y / 5) % 9) * 6 + ((x * y) >> 9) % 23;
+      auto channel = [&](int base) { return static_cast<uint32_t>(std::clamp(base + texture + noise(rng), 0, 255)); };
+      b.At(x, y) = 0xFF000000u | channel(x * 200 / width) << 16 | channel(y * 180 / height + 20) << 8 |
+                   channel(((x + y) * 150) / (width + height) + 40);
+    }
+  }
+  return b;
+}
+
+// Baseline JPEG with libjpeg's defaults (4:2:0), as cameras write.
+std::vector<uint8_t> EncodeJpeg(const Bitmap32& picture, int quality) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);  // the benchmark's own input: errors cannot happen
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<Pixel*>(picture.Row(static_cast<int32_t>(cinfo.next_scanline))));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> file(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return file;
+}
+
+void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& file, Result<Bitmap32> (*decode)(Bytes, const DecodeOptions&),
+                const DecodeOptions& options = {}) {
+  for (auto _ : state) {
+    Result<Bitmap32> picture = decode(file, options);
+    if (!picture.ok()) state.SkipWithError(picture.message().c_str());
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+
+const std::vector<uint8_t>& Jpeg12Mp() {
+  static const std::vector<uint8_t> file = EncodeJpeg(PhotoLike(4000, 3000), 90);
+  return file;
+}
+
+// Our own decoders need the set to hand embedded files to; the pictures timed here hold none.
+Result<Bitmap32> DecodeOwnBmp(Bytes data, const DecodeOptions& options) {
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  return DecodeBmp(data, codecs, options);
+}
+
+void BM_DecodeJpeg12Mp(benchmark::State& state) {
+  DecodeLoop(state, Jpeg12Mp(), DecodeJpeg);
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodeJpeg12Mp)->Unit(benchmark::kMillisecond);
+
+// The same file for a picture shown fitted on a 1920 x 1080 screen: decoded at 1/2 (2000 x 1500).
+void BM_DecodeJpeg12MpForFullHd(benchmark::State& state) {
+  DecodeLoop(state, Jpeg12Mp(), DecodeJpeg, {.atLeast = {1920, 1080}});
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond);
+
+// What any decoder of a 12-megapixel picture pays first: a new, zeroed 48 MB bitmap (fresh pages
+// from the system: on some virtual machines this alone is most of the decoding time).
+void BM_NewBitmap12Mp(benchmark::State& state) {
+  for (auto _ : state) {
+    Bitmap32 b(4000, 3000);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+BENCHMARK(BM_NewBitmap12Mp)->Unit(benchmark::kMillisecond);
+
+// Copying the same 48 MB between bitmaps whose pages are already mapped, for scale.
+void BM_Memcpy12Mp(benchmark::State& state) {
+  static Bitmap32 a(4000, 3000), b(4000, 3000);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), size_t{4000} * 3000 * 4);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+BENCHMARK(BM_Memcpy12Mp)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpegFullHd(benchmark::State& state) {
+  static const std::vector<uint8_t> file = EncodeJpeg(PhotoLike(1920, 1080), 90);
+  DecodeLoop(state, file, DecodeJpeg);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_DecodeJpegFullHd)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBmp24Bit12Mp(benchmark::State& state) {
+  static const std::vector<uint8_t> file = EncodeBmp(PhotoLike(4000, 3000));
+  DecodeLoop(state, file, DecodeOwnBmp);
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodeBmp24Bit12Mp)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePng12Mp(benchmark::State& state) {
+  static const std::vector<uint8_t> file = *EncodePng(PhotoLike(4000, 3000));
+  DecodeLoop(state, file, DecodePng);
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodePng12Mp)->Unit(benchmark::kMillisecond);
+
+// The tools write one PNG per painted frame: encoding speed at the screen's size.
+void BM_EncodePngFullHd(benchmark::State& state) {
+  static const Bitmap32 picture = PhotoLike(1920, 1080);
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(picture));
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_EncodePngFullHd)->Unit(benchmark::kMillisecond);
+
+// The tools' usual frame: the default old (black) and new (white) pictures, half way through.
+void BM_EncodePngFullHdTwoTone(benchmark::State& state) {
+  Bitmap32 frame(1920, 1080);
+  frame.Fill(0xFF000000u);
+  for (int32_t y = 0; y < 1080; ++y) std::fill(frame.Row(y), frame.Row(y) + 960 + y / 4, 0xFFFFFFFFu);
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(frame));
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_EncodePngFullHdTwoTone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace gb
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+// The Linux provider's decoders, one per library, for callers that know the format (tests,
+// benchmarks). Everyone else goes through PictureCodecs.
+#pragma once
+
+#include "codec/picture_codecs.h"
+
+namespace gb {
+
+Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options = {});  // libjpeg-turbo
+Result<Bitmap32> DecodeGif(Bytes data, const DecodeOptions& options = {});   // giflib
+Result<Bitmap32> DecodeTiff(Bytes data, const DecodeOptions& options = {});  // libtiff
+Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options = {});   // libpng
+
+}  // namespace gb
