@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "frame/ss_window.h"
-#include "package/system_dirs.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/headless_event_loop.h"
+#include "platform/system_dirs.h"
 #include "raster/font_engine.h"
 #include "raster/picture_codecs.h"
 #include "settings/toml_settings_store.h"
@@ -81,7 +82,7 @@ int RunRender(const RenderOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.outDir, ec);
   if (ec) {
-    std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", options.outDir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", PathText(options.outDir).c_str(), ec.message().c_str());
     return 1;
   }
   auto settingsFile = TomlSettingsStore::DefaultPath();

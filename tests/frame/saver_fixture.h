@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "frame/ss_window.h"
-#include "package/system_dirs.h"
 #include "package/writer.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/headless_event_loop.h"
+#include "platform/system_dirs.h"
 #include "raster/font_engine.h"
 #include "raster/picture_codecs.h"
 #include "settings/memory_settings_store.h"

@@ -7,15 +7,17 @@
 #include <memory>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
-#include "package/system_dirs.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/headless_event_loop.h"
+#include "platform/program.h"
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_query.h"
+#include "platform/system_dirs.h"
 #include "raster/font_engine.h"
 #include "settings/toml_settings_store.h"
 #include "trans/trans.h"
@@ -23,12 +25,6 @@
 namespace gb {
 
 namespace {
-
-std::filesystem::path OwnFile() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
-}
 
 Result<std::unique_ptr<SdlWindow>> MakeSaverWindow(SdlEventLoop& loop, const RoleChoice& role) {
   if (role.window) return SdlWindow::CreateForeign(loop, *role.window);
@@ -54,7 +50,7 @@ int RunConfig(const RoleChoice& role, SaverServices services, const std::filesys
   if (main.Start()) main.FormClose();
   std::fprintf(stderr,
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
-               main.title().c_str(), settingsFile.c_str());
+               main.title().c_str(), PathText(settingsFile).c_str());
   return 0;
 }
 
@@ -77,7 +73,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
   RoleChoice role = ChooseRole(args, xscreensaverWindow);
   if (role.role == Role::Password) return 0;  // no saver password to change here
 
-  std::filesystem::path exe = OwnFile();
+  std::filesystem::path exe = ProgramPath();
   auto settingsFile = TomlSettingsStore::DefaultPath();
   if (!settingsFile) {
     std::fprintf(stderr, "glimmerbox: %s\n", settingsFile.message().c_str());
