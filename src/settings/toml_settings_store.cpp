@@ -109,7 +109,8 @@ Result<std::string> MergedText(const fs::path& target, const std::string& title,
 }  // namespace
 
 Result<fs::path> TomlSettingsStore::DefaultPath() {
-  GB_TRY_ASSIGN(fs::path base, UserConfigFolder());
+  fs::path base;
+  GB_TRY_ASSIGN(base, UserConfigFolder());
   return base / "glimmerbox" / "settings.toml";
 }
 
@@ -140,7 +141,8 @@ Status TomlSettingsStore::Write(std::string_view key, const SettingValues& value
   // saver's panel writing at the same moment reads the file only after this write, so neither
   // loses the other's table.
   return WithSettingsFolderLocked(folder, [&]() -> Status {
-    GB_TRY_ASSIGN(std::string text, MergedText(target, std::string(key), values));
+    std::string text;
+    GB_TRY_ASSIGN(text, MergedText(target, std::string(key), values));
     return ReplaceSettingsFile(target, text);
   });
 }

@@ -28,7 +28,7 @@ TEST(SystemPixelMemory, LargeBuffersAreMappedAlignedAndUnmappedWhenFreed) {
   std::vector<unsigned char> resident(kLargePixelPage / pageSize);
   void* start = nullptr;
   {
-    Bitmap32 large({2048, 1024});
+    Bitmap32 large(Size{2048, 1024});
     start = large.data();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(start) % kLargePixelPage, 0u);
     large.At(2047, 1023) = 0xFF123456u;

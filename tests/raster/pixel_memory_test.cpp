@@ -46,9 +46,9 @@ class PixelMemoryTest : public testing::Test {
 
 TEST_F(PixelMemoryTest, LargeBuffersComeFromTheInstalledProviderAndGoBackToIt) {
   {
-    Bitmap32 small({100, 100});  // 40 000 bytes: the ordinary heap
-    Bitmap32 large({2048, 1024});  // 8 MiB
-    Bitmap32 odd({1999, 1111});  // rounded up to whole pages
+    Bitmap32 small(Size{100, 100});  // 40 000 bytes: the ordinary heap
+    Bitmap32 large(Size{2048, 1024});  // 8 MiB
+    Bitmap32 odd(Size{1999, 1111});  // rounded up to whole pages
     EXPECT_EQ(gCalls.allocated.size(), 2u);
     EXPECT_TRUE(gCalls.freed.empty());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % kLargePixelPage, 0u);

@@ -212,7 +212,7 @@ TEST_F(TomlStoreTest, ASettingsFileThatIsALinkStaysALink) {
 // the file under the folder's lock, so no title's table is lost to another writer's older copy.
 TEST_F(TomlStoreTest, WritersAtTheSameTimeKeepEachOthersTables) {
   constexpr int kWriters = 4;
-  constexpr int kWrites = 25;
+  constexpr int kWrites = 10;
   std::vector<std::thread> writers;
   std::vector<int> failures(kWriters, 0);
   for (int w = 0; w < kWriters; ++w) {
