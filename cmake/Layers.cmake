@@ -1,14 +1,19 @@
 # A layer is a static library gb_<folder with / as _> from src/<folder>/*.cpp.
 # A folder with no sources yet becomes an interface library, so the dependency graph can be laid
 # out before every layer has code.
-# glimmerbox_layer(folder [PUBLIC libs...] [PRIVATE libs...])
+# OBJECT makes it an object library instead: its objects go into every program that links it.
+# glimmerbox_layer(folder [OBJECT] [PUBLIC libs...] [PRIVATE libs...])
 function(glimmerbox_layer folder)
-  cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "OBJECT" "" "PUBLIC;PRIVATE" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target gb_${name})
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
   if(sources)
-    add_library(${target} STATIC ${sources})
+    if(L_OBJECT)
+      add_library(${target} OBJECT ${sources})
+    else()
+      add_library(${target} STATIC ${sources})
+    endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
   else()

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/random.h"
 #include "package/reader.h"
-#include "package/system_dirs.h"
+#include "platform/system_dirs.h"
 #include "settings/settings.h"
 #include "trans/trans.h"
 

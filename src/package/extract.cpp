@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/path_text.h"
 #include "package/file_io.h"
 
 namespace gb {
@@ -48,7 +49,7 @@ Result<int64_t> Inflate(InputFile& in, int64_t position, int64_t storedSize, uin
       if (unread == 0) break;  // input exhausted
       const int64_t want = std::min<int64_t>(unread, block.size());
       if (in.ReadSome(std::span(block).first(want)) != want) {
-        return Fail(in.path().string() + ": cannot read a compressed payload");
+        return Fail(PathText(in.path()) + ": cannot read a compressed payload");
       }
       unread -= want;
       z->next_in = block.data();
@@ -62,7 +63,7 @@ Result<int64_t> Inflate(InputFile& in, int64_t position, int64_t storedSize, uin
     const int ret = inflate(z.get(), Z_NO_FLUSH);
     const int64_t made = room - z->avail_out;
     if (ret != Z_OK && ret != Z_BUF_ERROR && ret != Z_STREAM_END) {
-      return Fail(in.path().string() + ": corrupt compressed payload (" +
+      return Fail(PathText(in.path()) + ": corrupt compressed payload (" +
                   (z->msg ? z->msg : "zlib error " + std::to_string(ret)) + ")");
     }
     if (full && made > 0) break;  // more data than fullSize: keep the first fullSize bytes
@@ -78,10 +79,10 @@ Status ExtractCompressed(const std::filesystem::path& exeName, const std::filesy
   auto in = InputFile::Open(exeName);
   if (!in) return in.error();
   if (position < 0 || storedSize < 0 || storedSize > in->size() - position) {
-    return Fail(exeName.string() + ": compressed payload lies outside the file");
+    return Fail(PathText(exeName) + ": compressed payload lies outside the file");
   }
   if (fullSize < 0 || fullSize > MaxInflatedSize(storedSize)) {
-    return Fail(exeName.string() + ": compressed payload claims an impossible size of " +
+    return Fail(PathText(exeName) + ": compressed payload claims an impossible size of " +
                 std::to_string(fullSize) + " bytes");
   }
   // Not value-initialised: only the pages the inflater fills are ever touched.
@@ -105,14 +106,14 @@ Status ExtractRaw(const std::filesystem::path& exeName, const std::filesystem::p
   auto file = OutputFile::Create(target);
   if (!file) return file.error();
   if (size < 0 || position < 0 || size > in->size() - position) {
-    return Fail(exeName.string() + ": payload lies outside the file");
+    return Fail(PathText(exeName) + ": payload lies outside the file");
   }
   GB_TRY(in->Seek(position));
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[std::min(std::max<int64_t>(size, 1), kRawChunkSize)]);
   for (int64_t left = size; left > 0;) {
     const int64_t n = std::min(left, kRawChunkSize);
     if (in->ReadSome({chunk.get(), static_cast<size_t>(n)}) != n) {
-      return Fail(exeName.string() + ": cannot read a payload");
+      return Fail(PathText(exeName) + ": cannot read a payload");
     }
     GB_TRY(file->Write(std::span<const uint8_t>(chunk.get(), n)));
     if (observer.onWrite) observer.onWrite(n);

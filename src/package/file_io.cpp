@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/path_text.h"
+
 namespace gb {
 namespace {
 
@@ -19,7 +21,7 @@ std::unique_ptr<std::filebuf> OpenBuf(const std::filesystem::path& path, std::io
 }  // namespace
 
 std::string FileError(const std::filesystem::path& path, std::string_view what) {
-  std::string text = path.string() + ": " + std::string(what);
+  std::string text = PathText(path) + ": " + std::string(what);
   if (errno != 0) text += " (" + std::generic_category().message(errno) + ")";
   return text;
 }
@@ -37,7 +39,7 @@ Result<InputFile> InputFile::Open(const std::filesystem::path& path) {
 }
 
 Status InputFile::Seek(int64_t position) {
-  if (position < 0 || position > size_) return Fail(path_.string() + ": position out of range");
+  if (position < 0 || position > size_) return Fail(PathText(path_) + ": position out of range");
   if (buf_->pubseekpos(position, std::ios::in) == std::streampos(-1)) {
     return Fail(FileError(path_, "cannot seek"));
   }
@@ -54,7 +56,7 @@ int64_t InputFile::ReadSome(std::span<uint8_t> bytes) {
 
 Status InputFile::ReadAt(int64_t position, std::span<uint8_t> bytes) {
   const auto n = static_cast<int64_t>(bytes.size());
-  if (position < 0 || n > size_ - position) return Fail(path_.string() + ": read past the end");
+  if (position < 0 || n > size_ - position) return Fail(PathText(path_) + ": read past the end");
   GB_TRY(Seek(position));
   if (ReadSome(bytes) != n) return Fail(FileError(path_, "short read"));
   return {};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/path_text.h"
 #include "base/random.h"
 
 namespace gb {
@@ -114,7 +115,7 @@ Result<PackageReader> PackageReader::Open(const std::filesystem::path& exe) {
 }
 
 Status PackageReader::Corrupt(std::string why) {
-  reason_ = file_.path().string() + ": " + why;
+  reason_ = PathText(file_.path()) + ": " + why;
   return Fail(std::string(kPackageErrorText));
 }
 

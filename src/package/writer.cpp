@@ -19,7 +19,7 @@ Result<int64_t> SourceSize(const PayloadSource& source) {
   if (source.file.empty()) return static_cast<int64_t>(source.bytes.size());
   std::error_code ec;
   const auto size = std::filesystem::file_size(source.file, ec);
-  if (ec) return Fail(source.file.string() + ": " + ec.message());
+  if (ec) return Fail(PathText(source.file) + ": " + ec.message());
   return static_cast<int64_t>(size);
 }
 
@@ -253,7 +253,10 @@ std::filesystem::path TemporarySibling(const std::filesystem::path& out) {
   std::random_device rd;
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%08x%08x", rd(), rd());
-  return out.parent_path() / ("." + out.filename().string() + "." + suffix + ".part");
+  std::filesystem::path name = ".";
+  name += out.filename();
+  name += std::string(".") + suffix + ".part";
+  return out.parent_path() / name;
 }
 
 // Execute permission wherever read permission is granted, as a compiler's output gets.
@@ -308,7 +311,7 @@ Status WritePackage(const PackageContent& content, const std::filesystem::path& 
   if (!options.stub.empty()) MakeExecutable(temp);
   std::error_code ec;
   std::filesystem::rename(temp, out, ec);
-  if (ec) return Fail(out.string() + ": cannot replace (" + ec.message() + ")");
+  if (ec) return Fail(PathText(out) + ": cannot replace (" + ec.message() + ")");
   guard.keep = true;
   return {};
 }

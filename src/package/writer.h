@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
 #include "base/result.h"
 #include "package/records.h"
 
@@ -23,7 +24,7 @@ struct PayloadSource {
   static PayloadSource File(std::filesystem::path path) { return {std::move(path), {}}; }
   static PayloadSource Bytes(std::string data) { return {{}, std::move(data)}; }
   // A name for messages: the file, or "(in memory)".
-  std::string name() const { return file.empty() ? "(in memory)" : file.string(); }
+  std::string name() const { return file.empty() ? "(in memory)" : PathText(file); }
 };
 
 // A payload with the record describing it. The writer fills Start, Size and CompressedSize; every

@@ -1,4 +1,4 @@
-// The settings store on Linux: one TOML file for every saver of the user, a table per saver title,
+// The settings store as a file: one TOML file for every saver of the user, a table per saver title,
 //
 //   [savers."Title"]
 //   Seconds = 90        # integers for the numeric values and flags
@@ -7,7 +7,8 @@
 // Writing replaces the file atomically (a temporary file in the same folder, then a rename) under
 // an exclusive lock on the folder, so two panels closing at once both keep their titles' tables.
 // Other titles, and values of a title that are not written, are kept; comments and formatting of
-// a hand-edited file are not.
+// a hand-edited file are not. The file itself is read, replaced and locked through
+// platform/settings_file.h.
 #pragma once
 
 #include <filesystem>

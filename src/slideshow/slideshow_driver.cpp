@@ -6,9 +6,10 @@
 #include <string>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "package/extract.h"
-#include "package/system_dirs.h"
+#include "platform/system_dirs.h"
 #include "raster/draw.h"
 #include "slideshow/background.h"
 #include "slideshow/preview_image.h"
@@ -184,7 +185,7 @@ void SlideshowDriver::FreeShow() {
 Status SlideshowDriver::MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper) {
   std::filesystem::path temp = show_.TempFile("SSWIMG", item.Ext);
   GB_TRY(ExtractPayload(show_.exeName, temp, ItemPayload(show_.Header, item)));
-  std::string ext = temp.extension().string();
+  std::string ext = PathText(temp.extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::error_code ec;
   std::filesystem::create_directories(wallpaper.parent_path(), ec);
@@ -192,7 +193,7 @@ Status SlideshowDriver::MakeWallpaperFile(const ItemRecord& item, const std::fil
   if (ext == ".bmp") {
     // A BMP goes over byte for byte.
     std::filesystem::copy_file(temp, wallpaper, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) made = Fail("cannot write " + wallpaper.string() + ": " + ec.message());
+    if (ec) made = Fail("cannot write " + PathText(wallpaper) + ": " + ec.message());
   } else {
     // Drawn onto a black bitmap of the picture's size, as every picture of the show is.
     auto picture = services_.codecs->Load(temp);
@@ -223,7 +224,7 @@ void SlideshowDriver::SetCurrentImageAsWallpaper() {
   Status made = MakeWallpaperFile(item, wallpaper);
   if (made) {
     WallpaperStyle style = show_.Header.Stretch == 1 ? WallpaperStyle::Stretched : WallpaperStyle::Centered;
-    made = services_.desktop->SetWallpaper(wallpaper.string(), style);
+    made = services_.desktop->SetWallpaper(PathText(wallpaper), style);
   }
   // Nobody is there to read a message box while the saver runs; the failure goes to stderr.
   if (!made) std::fprintf(stderr, "glimmerbox: wallpaper: %s\n", made.message().c_str());

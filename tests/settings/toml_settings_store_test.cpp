@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <toml++/toml.h>
+#include <vector>
 
 #include "settings/settings.h"
 #include "settings/toml_settings_store.h"
@@ -203,6 +206,29 @@ TEST_F(TomlStoreTest, ASettingsFileThatIsALinkStaysALink) {
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_EQ(ReadBack(store, "Other"), (SettingValues{{"Seconds", 4}}));
   EXPECT_EQ(ReadBack(store, "T"), (SettingValues{{"Seconds", 6}}));
+}
+
+// Panels of different savers closing at the same moment: each writer reads, merges and replaces
+// the file under the folder's lock, so no title's table is lost to another writer's older copy.
+TEST_F(TomlStoreTest, WritersAtTheSameTimeKeepEachOthersTables) {
+  constexpr int kWriters = 4;
+  constexpr int kWrites = 10;
+  std::vector<std::thread> writers;
+  std::vector<int> failures(kWriters, 0);
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      TomlSettingsStore store(file_);  // each with its own descriptors, as separate processes have
+      for (int i = 1; i <= kWrites; ++i) {
+        if (!store.Write("Saver " + std::to_string(w), {{"Seconds", i}}).ok()) ++failures[w];
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  TomlSettingsStore store(file_);
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(failures[w], 0);
+    EXPECT_EQ(ReadBack(store, "Saver " + std::to_string(w)), (SettingValues{{"Seconds", kWrites}})) << w;
+  }
 }
 
 TEST_F(TomlStoreTest, AFolderThatCannotBeMadeIsAnError) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/sdl/process.h"
+#include "platform/process.h"
 #include "platform/sdl/x11_query.h"
 
 namespace gb {
@@ -123,10 +123,6 @@ void SdlDesktop::ErrorBox(const std::string& caption, const std::string& text) {
   }
 }
 
-void XdgShell::Open(const std::string& target) {
-  // A link or document never starts with a dash; such a target would be read as an option.
-  if (target.empty() || target.front() == '-') return;
-  StartProcess({"xdg-open", target});
-}
+void XdgShell::Open(const std::string& target) { OpenLink(target); }
 
 }  // namespace gb

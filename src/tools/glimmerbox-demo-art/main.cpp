@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "graphics/gradient.h"
 #include "raster/draw.h"
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
   std::ofstream manifest(out / "manifest.toml");
   manifest << gb::Manifest();
   if (!manifest) {
-    std::fprintf(stderr, "glimmerbox-demo-art: cannot write %s\n", (out / "manifest.toml").c_str());
+    std::fprintf(stderr, "glimmerbox-demo-art: cannot write %s\n", gb::PathText(out / "manifest.toml").c_str());
     return 1;
   }
   return 0;

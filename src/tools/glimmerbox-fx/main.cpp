@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "fx_run.h"
 #include "raster/draw.h"
@@ -100,7 +101,7 @@ int Render(const RunOptions& options, SizeOption size, const RenderOptions& rend
   std::error_code ec;
   std::filesystem::create_directories(render.outDir, ec);
   if (ec) {
-    std::fprintf(stderr, "glimmerbox-fx: cannot create %s: %s\n", render.outDir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "glimmerbox-fx: cannot create %s: %s\n", PathText(render.outDir).c_str(), ec.message().c_str());
     return 1;
   }
 

@@ -7,8 +7,10 @@
 #include <iostream>
 #include <map>
 
+#include "base/path_text.h"
 #include "package/reader.h"
 #include "package/writer.h"
+#include "platform/program.h"
 #include "tools/glimmerbox-pack/inspect.h"
 #include "tools/glimmerbox-pack/manifest.h"
 #include "tools/glimmerbox-pack/progress.h"
@@ -27,8 +29,8 @@ int Complain(const std::string& message) {
 // The default stub: the glimmerbox program beside this one.
 fs::path DefaultStub(const char* argv0) {
   std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) self = fs::absolute(argv0, ec);
+  fs::path self = ProgramPath();
+  if (self.empty()) self = fs::absolute(argv0, ec);
   return self.parent_path() / "glimmerbox";
 }
 
@@ -62,7 +64,7 @@ int Build(const BuildArgs& a, const char* argv0) {
     options.stub = a.stub.empty() ? DefaultStub(argv0) : a.stub;
     std::error_code ec;
     if (!fs::is_regular_file(options.stub, ec)) {
-      return Complain(options.stub.string() + ": no such program to use as the stub" +
+      return Complain(PathText(options.stub) + ": no such program to use as the stub" +
                       (a.stub.empty() ? " (the default is glimmerbox beside glimmerbox-pack; pass --stub "
                                         "PROGRAM, or --bare to write the package alone)"
                                       : ""));

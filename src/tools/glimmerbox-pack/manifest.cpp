@@ -7,6 +7,8 @@
 #include <limits>
 #include <set>
 
+#include "base/path_text.h"
+
 namespace gb::pack {
 namespace {
 
@@ -37,7 +39,7 @@ std::string Lower(std::string s) {
 }
 
 bool IsOneOf(const fs::path& file, std::span<const std::string_view> list) {
-  const std::string ext = Lower(file.extension().string());
+  const std::string ext = Lower(PathText(file.extension()));
   return std::find(list.begin(), list.end(), ext) != list.end();
 }
 
@@ -62,7 +64,7 @@ class ManifestReader {
 
  private:
   Error Problem(const toml::node& at, std::string_view field, std::string message) const {
-    return Fail(path_.string() + ":" + std::to_string(at.source().begin.line) + ": " +
+    return Fail(PathText(path_) + ":" + std::to_string(at.source().begin.line) + ": " +
                 std::string(field) + ": " + message);
   }
 
@@ -142,7 +144,7 @@ Result<PayloadSource> ManifestReader::FileSource(const toml::node& node, const s
   if (!s || s->empty()) return Problem(node, where, "expected a file name");
   const fs::path file = fs::path(*s).is_absolute() ? fs::path(*s) : base_ / *s;
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return Problem(node, where, file.string() + ": no such file");
+  if (!fs::is_regular_file(file, ec)) return Problem(node, where, PathText(file) + ": no such file");
   return PayloadSource::File(file);
 }
 
@@ -217,7 +219,7 @@ Status ManifestReader::ReadExt(const toml::table& t, const std::string& where,
     if (!s) return Problem(*node, where + "Ext", "expected a string");
     ext = *s;
   } else {
-    ext = source.file.extension().string();
+    ext = PathText(source.file.extension());
   }
   if (!IsSafeExtension(ext)) {
     return Problem(node ? *node : *t.get("file"), where + "Ext",
@@ -251,7 +253,7 @@ Status ManifestReader::ReadEntry(const toml::table& t, const std::string& where,
   auto source = EntryFile(t, where, e.compress);
   if (!source) return source.error();
   e.data = std::move(source).value();
-  const std::string ext = Lower(e.data.file.extension().string());
+  const std::string ext = Lower(PathText(e.data.file.extension()));
   e.record.Format = ext == ".bmp" ? 0 : ext == ".png" ? 1 : 2;
   for (auto&& [key, node] : t) {
     if (key.str() == "file" || key.str() == "compress") continue;
@@ -328,14 +330,14 @@ Status ManifestReader::ReadTopLevel(const toml::table& root, PackageContent& c) 
 Result<PackageContent> ManifestReader::Read() {
   toml::table root;
   try {
-    root = toml::parse_file(path_.string());
+    root = toml::parse_file(PathText(path_));
   } catch (const toml::parse_error& e) {
-    return Fail(path_.string() + ":" + std::to_string(e.source().begin.line) + ": " +
+    return Fail(PathText(path_) + ":" + std::to_string(e.source().begin.line) + ": " +
                 std::string(e.description()));
   }
   PackageContent c = DefaultContent();
   GB_TRY(ReadTopLevel(root, c));
-  if (c.background && !root["header"]["BackgroundExt"]) c.header.BackgroundExt = c.background->file.extension().string();
+  if (c.background && !root["header"]["BackgroundExt"]) c.header.BackgroundExt = PathText(c.background->file.extension());
   if (c.background && !IsSafeExtension(c.header.BackgroundExt)) {
     return Problem(*root.get("background"), "background",
                    "extension \"" + c.header.BackgroundExt + "\": expected a dot and 1 to 4 letters or digits");
@@ -343,7 +345,7 @@ Result<PackageContent> ManifestReader::Read() {
   for (size_t i = 0; i < c.items.size(); ++i) {
     const int32_t mask = c.items[i].record.MaskIndex;
     if (mask < -1 || mask >= static_cast<int32_t>(c.masks.size())) {
-      return Fail(path_.string() + ": items[" + std::to_string(i) + "].MaskIndex: " +
+      return Fail(PathText(path_) + ": items[" + std::to_string(i) + "].MaskIndex: " +
                   std::to_string(mask) + " names no mask (there are " + std::to_string(c.masks.size()) + ")");
     }
   }
@@ -397,14 +399,14 @@ Result<PackageContent> LoadManifest(const fs::path& manifest) {
 
 Result<PackageContent> ContentFromFolder(const fs::path& folder, const FolderOptions& options) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return Fail(folder.string() + ": not a folder");
+  if (!fs::is_directory(folder, ec)) return Fail(PathText(folder) + ": not a folder");
   std::vector<fs::path> pictures;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (entry.is_regular_file(ec) && IsOneOf(entry.path(), kPictureExtensions)) pictures.push_back(entry.path());
   }
-  if (ec) return Fail(folder.string() + ": " + ec.message());
+  if (ec) return Fail(PathText(folder) + ": " + ec.message());
   if (pictures.empty()) {
-    return Fail(folder.string() + ": no pictures (.jpg, .png, .gif, .bmp, .tif or .ico files) in it");
+    return Fail(PathText(folder) + ": no pictures (.jpg, .png, .gif, .bmp, .tif or .ico files) in it");
   }
   std::sort(pictures.begin(), pictures.end());
 
@@ -412,18 +414,18 @@ Result<PackageContent> ContentFromFolder(const fs::path& folder, const FolderOpt
   for (const fs::path& p : pictures) {
     ItemEntry e;
     e.record = DefaultItemRecord();
-    e.record.Ext = p.extension().string();
+    e.record.Ext = PathText(p.extension());
     e.data = PayloadSource::File(p);
     e.compress = ShouldCompress(options.compress, p);
     c.items.push_back(std::move(e));
   }
   std::string title = options.title;
-  if (title.empty()) title = fs::absolute(folder).lexically_normal().filename().string();
-  if (title.empty()) title = fs::absolute(folder).lexically_normal().parent_path().filename().string();
+  if (title.empty()) title = PathText(fs::absolute(folder).lexically_normal().filename());
+  if (title.empty()) title = PathText(fs::absolute(folder).lexically_normal().parent_path().filename());
   if (!Utf8ToWin1252(title)) return Fail("title \"" + title + "\": " + Utf8ToWin1252(title).message());
   c.strings.Title = title;
   if (!options.preview.empty()) {
-    if (!fs::is_regular_file(options.preview, ec)) return Fail(options.preview.string() + ": no such file");
+    if (!fs::is_regular_file(options.preview, ec)) return Fail(PathText(options.preview) + ": no such file");
     c.preview = PayloadSource::File(options.preview);
   }
   return c;

@@ -1,8 +1,8 @@
 #include "tools/glimmerbox-pack/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/program.h"
 
 namespace gb::pack {
 namespace {
@@ -11,7 +11,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 }  // namespace
 
 Progress::Progress(std::string label, bool forced)
-    : label_(std::move(label)), forced_(forced), terminal_(isatty(STDERR_FILENO) != 0) {}
+    : label_(std::move(label)), forced_(forced), terminal_(StderrIsTerminal()) {}
 
 Progress::~Progress() {
   if (shown_ && terminal_) std::fputc('\n', stderr);

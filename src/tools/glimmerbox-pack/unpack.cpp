@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/path_text.h"
 #include "package/extract.h"
 
 namespace gb::pack {
@@ -74,7 +75,7 @@ UnpackReport UnpackAll(const fs::path& exe, const Package& pkg, const fs::path& 
       ++report.written;
     } else {
       ++report.failed;
-      warn(j.target.string() + ": " + s.message());
+      warn(PathText(j.target) + ": " + s.message());
     }
   }
   return report;

@@ -7,12 +7,14 @@
 #include <memory>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
-#include "package/system_dirs.h"
 #include "platform/headless/headless_services.h"
+#include "platform/program.h"
 #include "platform/sdl/sdl_services.h"
+#include "platform/system_dirs.h"
 #include "settings/toml_settings_store.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
@@ -20,12 +22,6 @@
 namespace gb {
 
 namespace {
-
-std::filesystem::path OwnFile() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
-}
 
 // The configuration panel opened and closed without changes: the settings in force are written
 // back, as closing the panel does. The panel's window itself comes with the desktop toolkit.
@@ -37,7 +33,7 @@ int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, c
   if (main.Start()) main.FormClose();
   std::fprintf(stderr,
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
-               main.title().c_str(), settingsFile.c_str());
+               main.title().c_str(), PathText(settingsFile).c_str());
   return 0;
 }
 
@@ -60,7 +56,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
   RoleChoice role = ChooseRole(args, xscreensaverWindow);
   if (role.role == Role::Password) return 0;  // no saver password to change here
 
-  std::filesystem::path exe = OwnFile();
+  std::filesystem::path exe = ProgramPath();
   auto settingsFile = TomlSettingsStore::DefaultPath();
   if (!settingsFile) {
     std::fprintf(stderr, "glimmerbox: %s\n", settingsFile.message().c_str());

@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
-#include "package/system_dirs.h"
+#include "platform/system_dirs.h"
 #include "platform/headless/headless_services.h"
 #include "settings/toml_settings_store.h"
 #include "text/font_engine.h"
@@ -80,7 +81,7 @@ int RunRender(const RenderOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.outDir, ec);
   if (ec) {
-    std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", options.outDir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", PathText(options.outDir).c_str(), ec.message().c_str());
     return 1;
   }
   auto settingsFile = TomlSettingsStore::DefaultPath();

@@ -1,8 +1,8 @@
 // The two folders the program builds file names in: its private temporary folder, where payloads
 // are copied out to, and its data folder, where the wallpaper picture goes.
 //
-// This header is the same on every system; system_dirs_posix.cpp implements it for Linux and other
-// POSIX systems, and a Windows build supplies its own file in its place.
+// The same on every system; platform/posix/system_dirs.cpp implements it for Linux and other POSIX
+// systems. Paths are UTF-8 text.
 #pragma once
 
 #include <string>

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "package/package_fixture.h"
-#include "package/system_dirs.h"
+#include "platform/system_dirs.h"
 
 namespace gb {
 namespace {

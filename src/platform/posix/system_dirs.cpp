@@ -1,5 +1,5 @@
-// POSIX implementation of system_dirs.h.
-#include "package/system_dirs.h"
+// The private temporary folder and the data folder on POSIX systems.
+#include "platform/system_dirs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/process.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -83,6 +83,11 @@ bool HasProgram(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+bool OpenLink(const std::string& target) {
+  if (target.empty() || target.front() == '-') return false;
+  return StartProcess({"xdg-open", target});
 }
 
 }  // namespace gb

@@ -1,5 +1,6 @@
 // Starting helper programs of the desktop (link opener, wallpaper tools) with an argument vector:
-// never through a shell, so no file name or link can change what runs.
+// never through a shell, so no file name or link can change what runs. platform/posix/process.cpp
+// implements it with posix_spawn.
 #pragma once
 
 #include <optional>
@@ -21,5 +22,9 @@ bool StartProcess(const std::vector<std::string>& argv);
 
 // The program is on PATH.
 bool HasProgram(const std::string& name);
+
+// Opens a link or document with the user's chosen program and does not wait. A target that is
+// empty or starts with a dash is refused (false): the opener would read it as an option.
+bool OpenLink(const std::string& target);
 
 }  // namespace gb

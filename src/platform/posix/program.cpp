@@ -1,0 +1,17 @@
+#include "platform/program.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+namespace gb {
+
+std::filesystem::path ProgramPath() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+}  // namespace gb
