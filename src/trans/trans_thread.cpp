@@ -1,6 +1,6 @@
 #include "trans/trans_thread.h"
 
-#include <cassert>
+#include "base/assert.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -47,7 +47,7 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
       mode_(mode),
       mainThread_(CurrentTransContext().mainThread),
       clock_(CurrentTransContext().clock) {
-  assert(clock_ && (mode_ == Mode::Inline || mainThread_));
+  GB_ASSERT(clock_ && (mode_ == Mode::Inline || mainThread_));
   CopyAll(FNewFrame, frame);
   FOldFrame = Bitmap32(FWidth, FHeight);
   CopyRect(FOldFrame, Point{0, 0}, canvas.buffer(), Rect::FromSize(FWidth, FHeight));
