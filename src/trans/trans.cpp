@@ -1,10 +1,10 @@
 #include "trans/trans.h"
 
-#include "base/assert.h"
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "base/assert.h"
 #include "base/random.h"
 #include "raster/draw.h"
 #include "trans/trans_context.h"
@@ -153,16 +153,6 @@ void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h) {
   const Rect r = Rect::FromSize(w, h);
   CopyRect(dest.buffer(), Point{0, 0}, src, r);
   dest.Invalidate(r);
-}
-
-Region TriangleRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
-  const Point points[] = {{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}};
-  return Region::Polygon(points);
-}
-
-void AddRegion(Region& r, Region&& s) {
-  r = r.Union(s);
-  s = Region();
 }
 
 }  // namespace gb

@@ -1,7 +1,8 @@
 #include "platform/headless/pump_main_thread.h"
 
-#include "base/assert.h"
 #include <chrono>
+
+#include "base/assert.h"
 
 namespace gb {
 namespace {

@@ -1,19 +1,19 @@
-// A stop request during a pacing wait ends every effect 65 to 116 before its next step: nothing
-// more is painted but the engine's final full paint of the new frame.
+// A stop request during a pacing wait ends every effect before its next step: nothing more is
+// painted but the engine's final full paint of the new frame.
 #include <gtest/gtest.h>
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::Effect;
+using test::RunFamily;
 using Painter = TTransThread::Painter;
 
 TEST(EffectFamilies, StopDuringAWaitEndsBeforeTheNextStep) {
-  for (int32_t effect = 65; effect <= 116; ++effect) {
+  for (int32_t effect = 1; effect <= kEffectCount; ++effect) {
     const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait) {
       if (wait == 2) TransStop.store(true);
     }));
@@ -21,7 +21,7 @@ TEST(EffectFamilies, StopDuringAWaitEndsBeforeTheNextStep) {
     ASSERT_EQ(run.paints.size(), run.waits[2] + 1) << effect;
     EXPECT_EQ(run.paints.back().painter, Painter::FromNew) << effect;
     EXPECT_EQ(run.paints.back().dst, Rect::FromSize(80, 60)) << effect;
-    EXPECT_EQ(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
+    EXPECT_EQ(run.finalScreen, test::EffectPicture(80, 60, true)) << effect;
   }
 }
 
@@ -37,7 +37,7 @@ TEST(EffectFamilies, StopWhileClosingSkipsTheFinalPaint) {
     }));
     TransClosing.store(false);
     EXPECT_EQ(run.paints.size(), run.waits[1]) << effect;
-    EXPECT_NE(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
+    EXPECT_NE(run.finalScreen, test::EffectPicture(80, 60, true)) << effect;
   }
 }
 
