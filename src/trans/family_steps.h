@@ -20,16 +20,23 @@ inline void PaintRect(TTransThread& t, TTransThread::Painter painter, Rect src, 
   t.Synchronize(painter);
 }
 
+// What a stop request that ends a pacing wait does to the moving-piece families: the slides and
+// unfolds still run the step the wait led up to, then end; the line drops and zooms end at once.
+enum class StopInWait { RunNextStep, EndAtOnce };
+
 // The step loop of the moving-piece families, paced from before the first step: marks the pacing
 // tick, runs `step()` (which advances the pieces, paints them and returns whether steps remain),
-// and while steps remain waits and marks the tick again. No wait follows the last step. A stop
-// request ends the loop before the next step, also one that comes during a wait.
+// and while steps remain and no stop is requested, waits and marks the tick again. No wait follows
+// the last step.
 template <typename Step>  // bool step()
-void RunPieceSteps(TTransThread& t, int32_t interval, Step step) {
+void RunPieceSteps(TTransThread& t, int32_t interval, StopInWait stopInWait, Step step) {
+  const bool endAtOnce = stopInWait == StopInWait::EndAtOnce;
   t.MarkTick();
-  while (!t.Stopped()) {
+  if (endAtOnce && t.Stopped()) return;
+  for (;;) {
     if (!step() || t.Stopped()) return;
     t.PacingWait(interval);
+    if (endAtOnce && t.Stopped()) return;
     t.MarkTick();
   }
 }

@@ -65,7 +65,7 @@ void TTransThread::LineDropEffect(Screen& canvas, const Bitmap32& newFrame, int3
 
   // The piece's last step is never shown: N - 1 steps are painted and the engine's final paint
   // brings the last strip.
-  RunPieceSteps(*this, interval, [&] {
+  RunPieceSteps(*this, interval, StopInWait::EndAtOnce, [&] {
     if (!fold.Step()) return false;
     PaintRect(*this, Painter::FromNew, fold.FSrcRect, fold.FDstRect);
     const int32_t p = Rnd(v.vertical ? fold.FY : fold.FX);

@@ -214,7 +214,7 @@ void TTransThread::SlideEffect(Screen& canvas, const Bitmap32& newFrame, int32_t
     return more;
   };
 
-  RunPieceSteps(*this, interval, step);
+  RunPieceSteps(*this, interval, StopInWait::RunNextStep, step);
 }
 
 }  // namespace gb

@@ -325,7 +325,7 @@ void TTransThread::UnfoldEffect(Screen& canvas, const Bitmap32& newFrame, int32_
     return more;
   };
 
-  RunPieceSteps(*this, interval, step);
+  RunPieceSteps(*this, interval, StopInWait::RunNextStep, step);
 }
 
 }  // namespace gb

@@ -113,7 +113,7 @@ void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t 
   }
 
   // No wait after the last step.
-  RunPieceSteps(*this, interval, [&] {
+  RunPieceSteps(*this, interval, StopInWait::EndAtOnce, [&] {
     bool more = false;
     for (int32_t k = 0; k < v.count; ++k) {
       TZoom& piece = pieces[k];

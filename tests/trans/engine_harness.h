@@ -70,6 +70,8 @@ class Harness {
     TransStop = false;
   }
   ~Harness() {
+    // A test may leave a worker running; it reads the observer, so it ends first.
+    ShutdownTransition();
     SetTransObserver({});
     TransClosing = false;
   }
