@@ -2,7 +2,7 @@
 // and does not use this.
 #pragma once
 
-#include <cassert>
+#include "base/assert.h"
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,15 +22,15 @@ class [[nodiscard]] Result {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T& value() & { GB_ASSERT(ok()); return std::get<0>(v_); }
+  const T& value() const& { GB_ASSERT(ok()); return std::get<0>(v_); }
+  T&& value() && { GB_ASSERT(ok()); return std::get<0>(std::move(v_)); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const { assert(!ok()); return std::get<1>(v_); }
+  const Error& error() const { GB_ASSERT(!ok()); return std::get<1>(v_); }
   const std::string& message() const { return error().message; }
 
  private:
@@ -46,7 +46,7 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  const Error& error() const { assert(!ok_); return error_; }
+  const Error& error() const { GB_ASSERT(!ok_); return error_; }
   const std::string& message() const { return error().message; }
 
  private:

@@ -8,6 +8,7 @@
 
 #include "base/arith.h"
 #include "raster/region.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/trans_thread.h"
 
@@ -72,11 +73,13 @@ Region EdgeShape(const EllipseVariant& v, int32_t w, int32_t h, int64_t i, int32
   return Region::RoundRect(r, ew, eh).Intersect(Region::FromRect({0, 0, w, cornerH}));
 }
 
+static_assert(MatchesRange(kEllipseVariants, EffectFamily::Ellipse));
+
 }  // namespace
 
 void TTransThread::EllipseEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                  int32_t interval) {
-  const EllipseVariant& v = kEllipseVariants[std::clamp(variant, 1, 6) - 1];
+  const EllipseVariant& v = ClampedRow(kEllipseVariants, variant);
   const int32_t n = Steps();
   const int32_t cw = Ceil(static_cast<double>(w) / n);
   const int32_t ch = Ceil(static_cast<double>(h) / n);

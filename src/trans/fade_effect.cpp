@@ -7,6 +7,7 @@
 #include "base/arith.h"
 #include "raster/draw.h"
 #include "trans/fade_compose.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/trans_thread.h"
 
@@ -24,11 +25,15 @@ BlackFadeStep FadeToBlackAt(int32_t v) {
   return {false, 2 * (v - 127)};
 }
 
+// 115 Crossfade, 116 Fade To Black.
+constexpr bool kFadeIsCrossfade[] = {true, false};
+static_assert(MatchesRange(kFadeIsCrossfade, EffectFamily::Fade));
+
 }  // namespace
 
 void TTransThread::FadeEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                               int32_t interval) {
-  const bool crossfade = variant != 2;
+  const bool crossfade = ClampedRow(kFadeIsCrossfade, variant);
   const int32_t d = std::max(Div(765, Steps()), 1);
   const Rect frame = Rect::FromSize(w, h);
   // The blend treats every pixel as opaque; the frames say so, and keep saying so after the fade.

@@ -1,6 +1,7 @@
-// Helpers shared by the line-drop, box, ellipse, shape, random-piece, sweep, zoom and fade
-// families: painting one rectangle through a painter, and the "reveal" loop in which each step
-// copies the new frame into the work frame through a region and shows the whole work frame.
+// Helpers shared by the effect families: painting one rectangle through a painter, the step loop
+// of the moving-piece families (slides, unfolds, line drops, zooms), and the "reveal" loop in which
+// each step copies the new frame into the work frame through a region and shows the whole work
+// frame.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,27 @@ inline void PaintRect(TTransThread& t, TTransThread::Painter painter, Rect src, 
   t.FSrcRect = src;
   t.FDstRect = dst;
   t.Synchronize(painter);
+}
+
+// What a stop request that ends a pacing wait does to the moving-piece families: the slides and
+// unfolds still run the step the wait led up to, then end; the line drops and zooms end at once.
+enum class StopInWait { RunNextStep, EndAtOnce };
+
+// The step loop of the moving-piece families, paced from before the first step: marks the pacing
+// tick, runs `step()` (which advances the pieces, paints them and returns whether steps remain),
+// and while steps remain and no stop is requested, waits and marks the tick again. No wait follows
+// the last step.
+template <typename Step>  // bool step()
+void RunPieceSteps(TTransThread& t, int32_t interval, StopInWait stopInWait, Step step) {
+  const bool endAtOnce = stopInWait == StopInWait::EndAtOnce;
+  t.MarkTick();
+  if (endAtOnce && t.Stopped()) return;
+  for (;;) {
+    if (!step() || t.Stopped()) return;
+    t.PacingWait(interval);
+    if (endAtOnce && t.Stopped()) return;
+    t.MarkTick();
+  }
 }
 
 // Copies the new frame into the work frame where `region` covers it: the region is clipped to the

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/arith.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/pieces.h"
 #include "trans/trans_thread.h"
@@ -40,11 +41,13 @@ Smear EdgeSmear(const LineDropVariant& v, int32_t p, int32_t w, int32_t h) {
   return {line, v.fromFar ? Rect{0, 0, w, p} : Rect{0, p, w, h}};
 }
 
+static_assert(MatchesRange(kLineDropVariants, EffectFamily::LineDrop));
+
 }  // namespace
 
 void TTransThread::LineDropEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h,
                                   int32_t variant, int32_t interval) {
-  const LineDropVariant& v = kLineDropVariants[std::clamp(variant, 1, 4) - 1];
+  const LineDropVariant& v = ClampedRow(kLineDropVariants, variant);
   const int32_t n = Steps();
   const int32_t length = v.vertical ? h : w;
   const int32_t strip = Ceil(static_cast<double>(length) / n);
@@ -60,17 +63,16 @@ void TTransThread::LineDropEffect(Screen& canvas, const Bitmap32& newFrame, int3
     fold.Init(start, 0, signedStrip, h, n, signedMove, 0.0, &canvas, &newFrame);
   }
 
-  MarkTick();
   // The piece's last step is never shown: N - 1 steps are painted and the engine's final paint
   // brings the last strip.
-  while (fold.Step() && !Stopped()) {
+  RunPieceSteps(*this, interval, StopInWait::EndAtOnce, [&] {
+    if (!fold.Step()) return false;
     PaintRect(*this, Painter::FromNew, fold.FSrcRect, fold.FDstRect);
     const int32_t p = Rnd(v.vertical ? fold.FY : fold.FX);
     const Smear smear = EdgeSmear(v, p, w, h);
     PaintRect(*this, Painter::FromNew, smear.src, smear.dst);
-    PacingWait(interval);
-    MarkTick();
-  }
+    return true;
+  });
 }
 
 }  // namespace gb

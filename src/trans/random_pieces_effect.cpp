@@ -9,6 +9,7 @@
 #include "base/arith.h"
 #include "base/random.h"
 #include "raster/region.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/trans_thread.h"
 
@@ -107,11 +108,13 @@ Region UniteAll(std::vector<Region>& regions) {
   return std::move(regions[0]);
 }
 
+static_assert(MatchesRange(kPiecesVariants, EffectFamily::RandomPieces));
+
 }  // namespace
 
 void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                       int32_t interval) {
-  const PiecesVariant& v = kPiecesVariants[std::clamp(variant, 1, 5) - 1];
+  const PiecesVariant& v = ClampedRow(kPiecesVariants, variant);
   const int32_t n = Steps();
   const int32_t d = Divisions(v, w, h, n);
   const int32_t perStep = v.severalPerStep ? std::max(1, Div(d, 4) * 4) : 1;

@@ -1,5 +1,6 @@
 // Shape effects 77 to 95: the new picture appears through unions of triangles that grow with the
-// step counter i = 0 .. N on the work frame. Most variants are fixed lists of triangles whose
+// step counter i = 0 .. N on the work frame; the diagonal unfolds (77 to 80, 94, 95) are such
+// triangles too, which is why they live here and not with the window unfolds. Most variants are fixed lists of triangles whose
 // corners are sums of a few per-step quantities; the clocks pick one triangle by quarter, the
 // quarter clocks one by how far the tip has run, the chaos star turns by i radians, and the
 // triangle grid repeats one triangle on a 7 x 7 lattice.
@@ -10,9 +11,10 @@
 
 #include "base/arith.h"
 #include "raster/region.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/shape_effect.h"
-#include "trans/trans.h"
+#include "trans/triangle_region.h"
 #include "trans/trans_thread.h"
 
 namespace gb {
@@ -186,6 +188,8 @@ class Quantities {
   int32_t quarter_ = 0;
 };
 
+static_assert(MatchesRange(kShapeVariants, EffectFamily::Shape));
+
 Region MakeTriangle(const Triangle& t, const Quantities& q) {
   return TriangleRegion(q(t[0].x), q(t[0].y), q(t[1].x), q(t[1].y), q(t[2].x), q(t[2].y));
 }
@@ -258,12 +262,12 @@ Region VariantRegion(const ShapeVariant& v, int32_t w, int32_t h, int32_t n, int
 }  // namespace
 
 Region ShapeStepRegion(int32_t variant, int32_t w, int32_t h, int32_t n, int64_t i) {
-  return VariantRegion(kShapeVariants[std::clamp(variant, 1, 19) - 1], w, h, n, i);
+  return VariantRegion(ClampedRow(kShapeVariants, variant), w, h, n, i);
 }
 
 void TTransThread::ShapeEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                int32_t interval) {
-  const ShapeVariant& v = kShapeVariants[std::clamp(variant, 1, 19) - 1];
+  const ShapeVariant& v = ClampedRow(kShapeVariants, variant);
   const int32_t n = Steps();
   const int32_t k = Ceil(n / 2.0);
   RunReveal(*this, interval, [&](int64_t i) -> RevealStep {

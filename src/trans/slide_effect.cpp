@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "trans/effect_registry.h"
+#include "trans/family_steps.h"
 #include "trans/pieces.h"
 #include "trans/trans_thread.h"
 
@@ -58,7 +60,7 @@ using SlideRow = void (*)(const SlideFrame& f, SlideLayout& out);
 // Even bands first, then odd ones: the table order of the jaws.
 constexpr int32_t kJawsOrder[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
 
-constexpr SlideRow kSlideRows[22] = {
+constexpr SlideRow kSlideRows[] = {
     // 1 Slide From Up Left .. 8 Slide From Up: one piece, the whole frame.
     [](const SlideFrame& f, SlideLayout& o) { o.Add(0, 0, f.W, f.H, -f.W, -f.H, f.wn, f.hn, f.N); },
     [](const SlideFrame& f, SlideLayout& o) { o.Add(0, 0, f.W, f.H, f.W, -f.H, -f.wn, f.hn, f.N); },
@@ -168,11 +170,13 @@ constexpr SlideRow kSlideRows[22] = {
     },
 };
 
+static_assert(MatchesRange(kSlideRows, EffectFamily::Slide));
+
 }  // namespace
 
 void TTransThread::SlideEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant,
                                int32_t interval) {
-  if (variant < 1 || variant > 22) return;
+  if (variant < 1 || variant > std::ssize(kSlideRows)) return;
   SlideLayout layout;
   kSlideRows[variant - 1](SlideFrame{w, h, Steps()}, layout);
 
@@ -210,11 +214,7 @@ void TTransThread::SlideEffect(Screen& canvas, const Bitmap32& newFrame, int32_t
     return more;
   };
 
-  MarkTick();
-  while (step() && !Stopped()) {
-    PacingWait(interval);
-    MarkTick();
-  }
+  RunPieceSteps(*this, interval, StopInWait::RunNextStep, step);
 }
 
 }  // namespace gb

@@ -1,10 +1,10 @@
 #include "trans/trans.h"
 
-#include <cassert>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "base/assert.h"
 #include "base/random.h"
 #include "raster/draw.h"
 #include "trans/trans_context.h"
@@ -84,7 +84,7 @@ void LaunchWorker(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int3
 TransContext& CurrentTransContext() { return gContext; }
 
 TransPlatform::TransPlatform(MainThread& mainThread, Clock& clock) {
-  assert(gContext.mainThread == nullptr && "one TransPlatform at a time");
+  GB_ASSERT(gContext.mainThread == nullptr && "one TransPlatform at a time");
   gContext.mainThread = &mainThread;
   gContext.clock = &clock;
   gContext.reseedFromClock = true;
@@ -98,16 +98,16 @@ TransPlatform::~TransPlatform() {
 void TransPlatform::SetReseedFromClock(bool reseed) { gContext.reseedFromClock = reseed; }
 
 void SetTransObserver(TransObserver observer) {
-  assert(!TransBusy.load());
+  GB_ASSERT(!TransBusy.load());
   gContext.observer = std::move(observer);
 }
 
 void StartTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t interval, int32_t steps,
                      bool wait, std::function<void()> onTerminate) {
-  assert(gContext.mainThread && gContext.mainThread->IsMainThread());
+  GB_ASSERT(gContext.mainThread && gContext.mainThread->IsMainThread());
   // Starting over a running transition would leave two workers painting; callers check the flag,
   // and a call that slips through is ignored rather than trusted.
-  assert(!TransBusy.load());
+  GB_ASSERT(!TransBusy.load());
   if (TransBusy.load()) return;
   if (!BeginTransition(canvas, newFrame, effect, steps)) return;
   try {
@@ -124,7 +124,7 @@ void StartTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, i
 }
 
 void RunTransitionInline(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t interval, int32_t steps) {
-  assert(gContext.clock && !TransBusy.load());
+  GB_ASSERT(gContext.clock && !TransBusy.load());
   if (!BeginTransition(canvas, newFrame, effect, steps)) return;
   std::unique_ptr<TTransThread> object;
   try {
@@ -139,7 +139,7 @@ void RunTransitionInline(Screen& canvas, ConstBitmapView newFrame, int32_t effec
 
 void ShutdownTransition() {
   if (!gWorker.thread.joinable()) return;
-  assert(gContext.mainThread->IsMainThread());
+  GB_ASSERT(gContext.mainThread->IsMainThread());
   if (TransBusy.load()) {
     TransStop.store(true);
     TransClosing.store(true);
@@ -153,16 +153,6 @@ void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h) {
   const Rect r = Rect::FromSize(w, h);
   CopyRect(dest.buffer(), Point{0, 0}, src, r);
   dest.Invalidate(r);
-}
-
-Region TriangleRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
-  const Point points[] = {{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}};
-  return Region::Polygon(points);
-}
-
-void AddRegion(Region& r, Region&& s) {
-  r = r.Union(s);
-  s = Region();
 }
 
 }  // namespace gb

@@ -1,5 +1,5 @@
 // The transition engine's public face: start a transition, watch and stop it through the module
-// flags, shut the engine down, and the small helpers the effect families share.
+// flags, shut the engine down, and the names of the effects.
 //
 // Threads: StartTransition, ShutdownTransition, CopyFrame and the observer run on the main thread.
 // A transition's worker computes every step and paints only through MainThread::Invoke. One
@@ -16,7 +16,6 @@
 #include "platform/main_thread.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
-#include "raster/region.h"
 #include "trans/trans_thread.h"
 
 namespace gb {
@@ -68,11 +67,6 @@ void ShutdownTransition();
 
 // Copies (0, 0, w, h) of src onto the same rectangle of dest.
 void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h);
-
-// The triangle (x1, y1), (x2, y2), (x3, y3) as a region, winding fill.
-Region TriangleRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
-// r := r united with s; s is consumed.
-void AddRegion(Region& r, Region&& s);
 
 // The name the effect list shows for effects 1 to kEffectCount; empty for other numbers.
 std::string_view EffectName(int32_t effect);

@@ -1,41 +1,16 @@
 #include "trans/trans_thread.h"
 
-#include <cassert>
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/assert.h"
 #include "base/random.h"
 #include "raster/draw.h"
+#include "trans/effect_registry.h"
 #include "trans/trans.h"
 #include "trans/trans_context.h"
 
 namespace gb {
-namespace {
-
-// Which family owns which effect numbers; the variant is counted from 1 within the family.
-struct Family {
-  int32_t first;
-  int32_t last;
-  void (*run)(TTransThread& t, int32_t variant);
-};
-
-// Families that receive the new frame as a canvas get the same bitmap here: our canvas is the
-// bitmap itself.
-constexpr Family kFamilies[] = {
-    {1, 22, [](TTransThread& t, int32_t v) { t.SlideEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {23, 64, [](TTransThread& t, int32_t v) { t.UnfoldEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {65, 68, [](TTransThread& t, int32_t v) { t.LineDropEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {69, 69, [](TTransThread& t, int32_t) { t.BoxOutEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); }},
-    {70, 70, [](TTransThread& t, int32_t) { t.BoxInEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); }},
-    {71, 76, [](TTransThread& t, int32_t v) { t.EllipseEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {77, 95, [](TTransThread& t, int32_t v) { t.ShapeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {96, 100, [](TTransThread& t, int32_t v) { t.RandomPiecesEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {101, 102, [](TTransThread& t, int32_t v) { t.SweepEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {103, 114, [](TTransThread& t, int32_t v) { t.ZoomEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-    {115, 116, [](TTransThread& t, int32_t v) { t.FadeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); }},
-};
-
-}  // namespace
 
 TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval, Mode mode)
     : FEffect(effect),
@@ -47,7 +22,7 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
       mode_(mode),
       mainThread_(CurrentTransContext().mainThread),
       clock_(CurrentTransContext().clock) {
-  assert(clock_ && (mode_ == Mode::Inline || mainThread_));
+  GB_ASSERT(clock_ && (mode_ == Mode::Inline || mainThread_));
   CopyAll(FNewFrame, frame);
   FOldFrame = Bitmap32(FWidth, FHeight);
   CopyRect(FOldFrame, Point{0, 0}, canvas.buffer(), Rect::FromSize(FWidth, FHeight));
@@ -75,12 +50,7 @@ void TTransThread::Execute() {
 }
 
 void TTransThread::RunFamily() {
-  for (const Family& family : kFamilies) {
-    if (FEffect >= family.first && FEffect <= family.last) {
-      family.run(*this, FEffect - family.first + 1);
-      return;
-    }
-  }
+  if (const EffectRange* row = FindEffect(FEffect)) row->run(*this, FEffect - row->first + 1);
 }
 
 void TTransThread::Paint(Painter painter) {

@@ -3,7 +3,9 @@
 // paints only through the three painters, which run on the main thread (Synchronize).
 //
 // Effect families are member functions implemented one family per file (slide_effect.cpp,
-// unfold_effect.cpp, line_drop_effect.cpp, ...). Each receives, in this order: the screen, the new
+// unfold_effect.cpp, line_drop_effect.cpp, ...), each a thin entry that picks its variant's row from
+// the family's table and runs it; the registry (effect_registry.h) maps effect numbers to them. Each
+// receives, in this order: the screen, the new
 // frame, W, H, the variant number (none for Box Out / Box In) and the frame interval. A family reads
 // N from TransSteps, sets FSrcRect/FDstRect and calls Synchronize with a painter, uses PacingWait for
 // timing and returns as soon as Stopped() is true.

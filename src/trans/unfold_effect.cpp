@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "trans/effect_registry.h"
+#include "trans/family_steps.h"
 #include "trans/pieces.h"
 #include "trans/trans_thread.h"
 
@@ -81,7 +83,7 @@ void AddLines(const UnfoldFrame& f, WindowList& o, bool vertical, LineStart even
   }
 }
 
-constexpr UnfoldRow kUnfoldRows[42] = {
+constexpr UnfoldRow kUnfoldRows[] = {
     // 23 Unfold From Left .. 26 Unfold From Bottom
     [](const UnfoldFrame& f, WindowList& o) { o.Add(0, 0, Ceil(f.wn), f.H, f.N, f.wn, 0); },
     [](const UnfoldFrame& f, WindowList& o) { o.Add(f.W, 0, -Ceil(f.wn), f.H, f.N + 1, -f.wn, 0); },
@@ -294,11 +296,13 @@ constexpr UnfoldRow kUnfoldRows[42] = {
     },
 };
 
+static_assert(MatchesRange(kUnfoldRows, EffectFamily::Unfold));
+
 }  // namespace
 
 void TTransThread::UnfoldEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant,
                                 int32_t interval) {
-  if (variant < 1 || variant > 42) return;
+  if (variant < 1 || variant > std::ssize(kUnfoldRows)) return;
   WindowList layout;
   kUnfoldRows[variant - 1](UnfoldFrame{w, h, Steps()}, layout);
 
@@ -321,11 +325,7 @@ void TTransThread::UnfoldEffect(Screen& canvas, const Bitmap32& newFrame, int32_
     return more;
   };
 
-  MarkTick();
-  while (step() && !Stopped()) {
-    PacingWait(interval);
-    MarkTick();
-  }
+  RunPieceSteps(*this, interval, StopInWait::RunNextStep, step);
 }
 
 }  // namespace gb

@@ -6,6 +6,7 @@
 
 #include "base/arith.h"
 #include "raster/draw.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/pieces.h"
 #include "trans/trans_thread.h"
@@ -95,11 +96,13 @@ constexpr ZoomVariant kZoomVariants[] = {
       kQuattroMoves(kThreeQuarters, kThreeQuarters, kHalf, kHalf, kAll, kAll)}},
 };
 
+static_assert(MatchesRange(kZoomVariants, EffectFamily::Zoom));
+
 }  // namespace
 
 void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant,
                               int32_t interval) {
-  const ZoomVariant& v = kZoomVariants[std::clamp(variant, 1, 12) - 1];
+  const ZoomVariant& v = ClampedRow(kZoomVariants, variant);
   const int32_t n = Steps();
   std::array<TZoom, 4> pieces;  // the first v.count are used
   for (int32_t k = 0; k < v.count; ++k) {
@@ -109,8 +112,8 @@ void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t 
                    p.srcBottom.Of(h), &canvas, &newFrame);
   }
 
-  MarkTick();
-  while (!Stopped()) {
+  // No wait after the last step.
+  RunPieceSteps(*this, interval, StopInWait::EndAtOnce, [&] {
     bool more = false;
     for (int32_t k = 0; k < v.count; ++k) {
       TZoom& piece = pieces[k];
@@ -120,11 +123,8 @@ void TTransThread::ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t 
       StretchCopy(FWorkFrame, FDstRect, FNewFrame, FSrcRect);
       PaintRect(*this, Painter::FromWork, FDstRect, FDstRect);
     }
-    // No wait after the last step.
-    if (!more || Stopped()) return;
-    PacingWait(interval);
-    MarkTick();
-  }
+    return more;
+  });
 }
 
 }  // namespace gb

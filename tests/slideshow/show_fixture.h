@@ -23,6 +23,7 @@
 #include "raster/golden.h"
 #include "slideshow/background.h"
 #include "slideshow/item_renderer.h"
+#include "support/distinct_picture.h"
 #include "text/freetype/freetype_font_engine.h"
 #include "trans/trans.h"
 
@@ -80,11 +81,6 @@ inline std::string PngFile(const Bitmap32& picture, PngAlpha alpha = PngAlpha::k
 inline Bitmap32 Opaque(Bitmap32 b) {
   SetAlpha(b, 255);
   return b;
-}
-
-// An opaque picture whose every pixel is distinct and unlike the fixture's background.
-inline Bitmap32 DistinctPicture(int32_t w, int32_t h, uint32_t salt = 0x00800000) {
-  return Opaque(Numbered(w, h, salt));
 }
 
 inline ItemEntry PictureItem(const Bitmap32& picture, int32_t sizeMode = -1) {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "base/arith.h"
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::IsNewPixel;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::IsNewPixel;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 using Painter = TTransThread::Painter;
 
 // Pixels of the old picture inside and outside r.

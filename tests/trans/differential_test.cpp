@@ -5,9 +5,9 @@
 #include <numeric>
 
 #include "trans/trans.h"
-#include "trans_harness.h"
+#include "engine_harness.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 std::vector<Event> RecordEffect(int32_t effect, bool threaded) {
@@ -41,4 +41,4 @@ std::vector<int32_t> EveryEffectAndARandomOne() {
 INSTANTIATE_TEST_SUITE_P(Effects, ThreadedAgainstInline, ::testing::ValuesIn(EveryEffectAndARandomOne()));
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::IsNewPixel;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::IsNewPixel;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 
 // Once a pixel shows the new picture it keeps showing it: the work frame keeps earlier steps.
 void ExpectRevealOnly(const FamilyRun& run, int32_t effect) {
@@ -48,7 +48,7 @@ TEST(EllipseEffect, StepCountsAndCoverage) {
 
 TEST(EllipseEffect, EllipseOutChangesNothingAtStepZero) {
   const FamilyRun run = RunFamily(Effect(71, 200, 150, 32).KeepStepScreens());
-  EXPECT_EQ(run.stepScreens[0], testing::RevealPattern(200, 150, false));
+  EXPECT_EQ(run.stepScreens[0], test::EffectPicture(200, 150, false));
   EXPECT_GT(OldPixelCount(run.stepScreens[0]) - OldPixelCount(run.stepScreens[1]), 0);
 }
 

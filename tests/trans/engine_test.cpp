@@ -5,10 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine_harness.h"
 #include "trans/trans.h"
-#include "trans_harness.h"
+#include "trans/triangle_region.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 TEST(StartTransition, EffectZeroCopiesAtOnceWithoutAWorker) {
@@ -253,4 +254,4 @@ TEST(EffectNames, NamesFollowTheEffectList) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

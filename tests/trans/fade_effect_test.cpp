@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "family_run.h"
+#include "engine_harness.h"
 #include "raster/draw.h"
 #include "trans/fade_compose.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::Effect;
+using test::RunFamily;
 
 TEST(FadeEffect, StepCountsFollowD) {
   struct Case { int32_t n; size_t steps; };
@@ -27,8 +27,8 @@ TEST(FadeEffect, StepCountsFollowD) {
 // Each step of the crossfade shows old blended toward new by v / 255.
 TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
   const FamilyRun run = RunFamily(Effect(115, 40, 30, 64).KeepStepScreens());
-  Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
-  Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
+  Bitmap32 oldFrame = test::EffectPicture(40, 30, false);
+  Bitmap32 newFrame = test::EffectPicture(40, 30, true);
   ASSERT_EQ(run.stepScreens.size(), 23u);
   for (int32_t k = 0; k < 23; ++k) {
     Bitmap32 expected(40, 30);
@@ -41,8 +41,8 @@ TEST(FadeEffect, CrossfadeShowsTheBlendOfStepV) {
 // with 2 (v - 127); v = 121 (old at 13) and v = 132 (new at 10) are the darkest steps.
 TEST(FadeEffect, FadeToBlackDarkestStepsAreAroundTheMiddle) {
   const FamilyRun run = RunFamily(Effect(116, 40, 30, 64).KeepStepScreens());
-  Bitmap32 oldFrame = testing::RevealPattern(40, 30, false);
-  Bitmap32 newFrame = testing::RevealPattern(40, 30, true);
+  Bitmap32 oldFrame = test::EffectPicture(40, 30, false);
+  Bitmap32 newFrame = test::EffectPicture(40, 30, true);
   Bitmap32 expected(40, 30);
   ComposeFromBlackReference(expected, oldFrame, 13);
   EXPECT_EQ(run.stepScreens[10], expected);  // v = 121

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::PaintCall;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::PaintCall;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 using Painter = TTransThread::Painter;
 
 TEST(LineDropEffect, PaintsNMinusOneStepsOfTwoPaintsEach) {
@@ -22,7 +22,7 @@ TEST(LineDropEffect, PaintsNMinusOneStepsOfTwoPaintsEach) {
       // Revealed strip plus smeared edge line: nothing of the old picture is left on screen.
       EXPECT_EQ(OldPixelCount(run.stepScreens[k]), 0) << effect << " step " << k;
     }
-    EXPECT_EQ(run.finalScreen, testing::RevealPattern(80, 60, true)) << effect;
+    EXPECT_EQ(run.finalScreen, test::EffectPicture(80, 60, true)) << effect;
   }
 }
 

@@ -5,16 +5,16 @@
 
 #include "base/random.h"
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::IsNewPixel;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::IsNewPixel;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 
 TEST(RandomPiecesEffect, StepCounts) {
   struct Case { int32_t effect; int32_t w, h, n; size_t steps; };
@@ -45,7 +45,7 @@ TEST(RandomPiecesEffect, LinesUncoverOneWholeBandPerStep) {
   const FamilyRun run = RunFamily(Effect(96, 30, 40, 8).KeepStepScreens());
   ASSERT_EQ(run.steps(), 8u);
   std::set<int32_t> bands;
-  Bitmap32 before = testing::RevealPattern(30, 40, false);
+  Bitmap32 before = test::EffectPicture(30, 40, false);
   for (const Bitmap32& now : run.stepScreens) {
     int32_t firstRow = -1, rows = 0;
     for (int32_t y = 0; y < 40; ++y) {

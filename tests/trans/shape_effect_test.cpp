@@ -2,18 +2,19 @@
 
 #include <cmath>
 
-#include "family_run.h"
+#include "engine_harness.h"
 #include "raster/region.h"
 #include "trans/shape_effect.h"
+#include "trans/triangle_region.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::IsNewPixel;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::IsNewPixel;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 
 // The pixels showing the new picture are exactly those of `region`.
 void ExpectNewExactly(const Bitmap32& screen, const Region& region) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "trans/trans.h"
-#include "trans_harness.h"
+#include "engine_harness.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 // Runs an effect inline without the final paint, so the screen shows what the effect itself did.
@@ -149,4 +149,4 @@ TEST(OddSizes, EveryEffectEndsOnTheNewFrame) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

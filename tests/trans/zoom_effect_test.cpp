@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::Effect;
+using test::RunFamily;
 using Painter = TTransThread::Painter;
 
 TEST(ZoomEffect, PaintsExactlyNStepsAndEndsOnTheNewPicture) {
@@ -24,7 +24,7 @@ TEST(ZoomEffect, PaintsExactlyNStepsAndEndsOnTheNewPicture) {
       EXPECT_EQ(run.paints[k].src, run.paints[k].dst);
     }
     // The last step stretches each piece's source one to one onto its full-size place.
-    EXPECT_EQ(run.lastStepScreen, testing::RevealPattern(80, 60, true)) << c.effect;
+    EXPECT_EQ(run.lastStepScreen, test::EffectPicture(80, 60, true)) << c.effect;
   }
 }
 
@@ -46,7 +46,7 @@ TEST(ZoomEffect, DoorsSplitOddWidthsAtHalfWidth) {
   EXPECT_EQ(run.paints[14].dst, (Rect{0, 0, 40, 20}));   // rnd(8 * 81 / 16) = rnd(40.5) = 40
   EXPECT_EQ(run.paints[15].dst, (Rect{40, 0, 81, 20}));
   // The right door's source starts at column 40: its last step shows new columns 40 .. 80 in place.
-  EXPECT_EQ(run.lastStepScreen, testing::RevealPattern(81, 20, true));
+  EXPECT_EQ(run.lastStepScreen, test::EffectPicture(81, 20, true));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "platform/headless/pump_main_thread.h"
 
-#include <cassert>
 #include <chrono>
+
+#include "base/assert.h"
 
 namespace gb {
 namespace {
@@ -26,7 +27,7 @@ PumpMainThread::~PumpMainThread() {
   // A caller still blocked in Invoke would wait forever: whoever owns the worker must have
   // served and joined it before the pump goes away.
   std::lock_guard lock(mutex_);
-  for ([[maybe_unused]] const Item& item : queue_) assert(item.call == nullptr);
+  for ([[maybe_unused]] const Item& item : queue_) GB_ASSERT(item.call == nullptr);
 }
 
 void PumpMainThread::Invoke(const std::function<void()>& fn) {
@@ -88,7 +89,7 @@ bool PumpMainThread::RunOne() {
 }
 
 int PumpMainThread::RunQueued() {
-  assert(IsMainThread());
+  GB_ASSERT(IsMainThread());
   int count = 0;
   while (RunOne()) ++count;
   return count;
@@ -108,7 +109,7 @@ bool PumpMainThread::SpinForWork() {
 }
 
 void PumpMainThread::RunUntil(const std::function<bool()>& done) {
-  assert(IsMainThread());
+  GB_ASSERT(IsMainThread());
   while (!done()) {
     if (!RunOne() && !SpinForWork()) WaitForWork(std::chrono::milliseconds(1));
   }

@@ -1,10 +1,11 @@
-// Sweeps 101 and 102: one block of an 8 x 8 grid travels along a rectangular spiral, clockwise,
+// Spiral sweeps 101 and 102: one block of an 8 x 8 grid travels along a rectangular spiral, clockwise,
 // and every step copies the new picture under it straight to the screen. Sweep From Inside Out
 // winds outward from the centre block, each side one block longer than the last; Sweep From Outside
 // In winds inward from the top-left corner, each side one block shorter.
 #include <algorithm>
 
 #include "base/arith.h"
+#include "trans/effect_registry.h"
 #include "trans/family_steps.h"
 #include "trans/trans_thread.h"
 
@@ -43,11 +44,15 @@ void Turn(Spiral& s, int32_t grow, int32_t bw, int32_t bh) {
   }
 }
 
+// 101 Sweep From Inside Out, 102 Sweep From Outside In.
+constexpr bool kSweepInsideOut[] = {true, false};
+static_assert(MatchesRange(kSweepInsideOut, EffectFamily::Sweep));
+
 }  // namespace
 
 void TTransThread::SweepEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                int32_t interval) {
-  const bool insideOut = variant != 2;
+  const bool insideOut = ClampedRow(kSweepInsideOut, variant);
   const int32_t n = Steps();
   const int32_t bw = Ceil(w / 8.0);
   const int32_t bh = Ceil(h / 8.0);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "family_run.h"
+#include "engine_harness.h"
 
 namespace gb {
 namespace {
 
-using testing::FamilyRun;
-using testing::OldPixelCount;
-using testing::Effect;
-using testing::RunFamily;
+using test::FamilyRun;
+using test::OldPixelCount;
+using test::Effect;
+using test::RunFamily;
 using Painter = TTransThread::Painter;
 
 // 800 x 600, N = 64: blocks of 100 x 75, speed ceil(600 / 16) = 38 pixels per step.
