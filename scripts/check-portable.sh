@@ -7,10 +7,13 @@ cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 cxx=x86_64-w64-mingw32-g++-posix
 command -v "$cxx" >/dev/null || { echo "check-portable: $cxx is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+launcher=""
+command -v ccache >/dev/null && launcher=ccache
 
 # Header-only libraries the core uses, without the rest of the host's /usr/include.
-include=$(mktemp -d)
-trap 'rm -rf "$include"' EXIT
+# A fixed folder, so the compiler cache sees the same command lines from run to run.
+include=build-portable
+rm -rf "$include" && mkdir -p "$include"
 ln -s /usr/include/toml++ "$include/toml++"
 
 layers=(base raster codec text package settings trans graphics slideshow frame)
@@ -20,9 +23,9 @@ for layer in "${layers[@]}"; do
   while IFS= read -r f; do sources+=("$f"); done < <(find "src/$layer" -maxdepth 1 -name '*.cpp' | sort)
 done
 
-export cxx include
+export cxx include launcher
 if ! printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
-  '"$cxx" -std=c++20 -Wall -Wextra -Werror -Isrc -isystem "$include" -c {} -o /dev/null 2>"$include/$(echo {} | tr / _).log" \
+  '$launcher "$cxx" -std=c++20 -Wall -Wextra -Werror -Isrc -isystem "$include" -c {} -o "$include/$(echo {} | tr / _).o" 2>"$include/$(echo {} | tr / _).log" \
    && rm -f "$include/$(echo {} | tr / _).log" || { echo "check-portable: {} does not compile for Windows:" >&2; head -20 "$include/$(echo {} | tr / _).log" >&2; rm -f "$include/$(echo {} | tr / _).log"; exit 1; }'; then
   exit 1
 fi

@@ -12,6 +12,9 @@ jobs=$(nproc)
 # fresh clone (CI's) reuses the objects an earlier clone compiled.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
+# The core layers must keep compiling for Windows: the MinGW-w64 cross compiler checks them first.
+bash scripts/check-portable.sh "$jobs"
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLIMMERBOX_SANITIZE=address,undefined -DGLIMMERBOX_WERROR=$werror -DGLIMMERBOX_BENCH=OFF >/dev/null
 cmake --build build-test -j"$jobs"
