@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "support/distinct_picture.h"
 #include "golden.h"
 #include "raster/draw.h"
 #include "raster/draw_scalar.h"
@@ -141,7 +142,7 @@ TEST(BlendMaster, BlendsTheOverlapOnly) {
 }
 
 TEST(BlendMaster, TwoPictureFormEqualsCopyThenBlend) {
-  const Bitmap32 below = test::Numbered(37, 9, 0x80000000u), above = test::Numbered(33, 12, 0x3F0000FFu);
+  const Bitmap32 below = test::DistinctPicture(37, 9, 0x80000000u), above = test::DistinctPicture(33, 12, 0x3F0000FFu);
   Bitmap32 want(40, 10);
   want.Fill(0x12345678u);
   Bitmap32 got = want;
@@ -155,7 +156,7 @@ TEST(BlendMaster, TwoPictureFormEqualsCopyThenBlend) {
 }
 
 TEST(BlendPixels, PlacesAndClipsTheSource) {
-  const Bitmap32 src = test::Numbered(4, 4, 0xFF000000u);
+  const Bitmap32 src = test::DistinctPicture(4, 4, 0);
   Bitmap32 dst(5, 5);
   dst.Fill(0x80402010u);
   BlendPixels(dst, {-1, 3}, src);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <random>
 
+#include "support/distinct_picture.h"
 #include "golden.h"
 #include "raster/draw.h"
 #include "raster/region.h"
@@ -11,7 +12,7 @@ namespace gb {
 namespace {
 
 using test::ExpectSamePicture;
-using test::Numbered;
+using test::DistinctPicture;
 
 constexpr Pixel kBlank = 0xDEADBEEFu;
 
@@ -33,7 +34,7 @@ Bitmap32 ReferenceCopy(Bitmap32 dst, Point at, const Bitmap32& src, Rect from) {
 }
 
 TEST(CopyRect, ClipsToBothBitmapsLikeAPixelByPixelCopy) {
-  const Bitmap32 src = Numbered(13, 9);
+  const Bitmap32 src = DistinctPicture(13, 9);
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> coord(-15, 20);
   for (int i = 0; i < 2000; ++i) {
@@ -51,15 +52,15 @@ TEST(CopyRect, OverlappingCopyWithinOneBitmapMovesTheOriginalPixels) {
   struct Case { Point at; Rect from; };
   const Case cases[] = {{{0, 2}, {0, 0, 8, 6}}, {{0, 0}, {0, 2, 8, 8}}, {{2, 1}, {0, 0, 6, 6}}, {{0, 0}, {3, 3, 8, 8}}};
   for (const Case& c : cases) {
-    Bitmap32 b = Numbered(8, 8);
-    const Bitmap32 want = ReferenceCopy(b, c.at, Numbered(8, 8), c.from);
+    Bitmap32 b = DistinctPicture(8, 8);
+    const Bitmap32 want = ReferenceCopy(b, c.at, DistinctPicture(8, 8), c.from);
     CopyRect(b, c.at, b, c.from);
     EXPECT_EQ(b, want) << c.at.x << "," << c.at.y;
   }
 }
 
 TEST(CopyAll, CopiesTheOverlapOfDifferentSizes) {
-  const Bitmap32 src = Numbered(5, 3);
+  const Bitmap32 src = DistinctPicture(5, 3);
   Bitmap32 dst = Blank(3, 4);
   CopyAll(dst, src);
   EXPECT_EQ(dst, ReferenceCopy(Blank(3, 4), {0, 0}, src, src.bounds()));
@@ -90,7 +91,7 @@ TEST(StretchCopy, NearestSamplingAndMirroringOfOneRow) {
 }
 
 TEST(StretchCopy, EqualSizesAreABlockCopy) {
-  const Bitmap32 src = Numbered(17, 11);
+  const Bitmap32 src = DistinctPicture(17, 11);
   Bitmap32 a = Blank(20, 15), b = Blank(20, 15);
   StretchCopy(a, {-3, 2, 10, 12}, src, {4, 1, 17, 11});
   CopyRect(b, {-3, 2}, src, {4, 1, 17, 11});
@@ -98,7 +99,7 @@ TEST(StretchCopy, EqualSizesAreABlockCopy) {
 }
 
 TEST(StretchCopy, VerticalMirrorReversesRows) {
-  const Bitmap32 src = Numbered(5, 4);
+  const Bitmap32 src = DistinctPicture(5, 4);
   Bitmap32 dst(5, 4);
   StretchCopy(dst, {0, 4, 5, 0}, src, src.bounds());
   for (int32_t y = 0; y < 4; ++y)
@@ -108,7 +109,7 @@ TEST(StretchCopy, VerticalMirrorReversesRows) {
 // Clipping must not move the sampling: drawing a stretch partly off the destination gives the
 // same pixels as drawing it whole into a large bitmap and cutting out the visible part.
 TEST(StretchCopy, ClippingKeepsTheMappingOfTheWholeRectangles) {
-  const Bitmap32 src = Numbered(23, 17);
+  const Bitmap32 src = DistinctPicture(23, 17);
   const Rect dstRects[] = {{-7, -5, 30, 21}, {40, 30, -9, -4}, {3, 2, 9, 50}, {-100, 3, 11, 9}};
   const Rect srcRects[] = {{0, 0, 23, 17}, {20, 1, 3, 16}, {5, 5, 6, 9}};
   for (const Rect& dr : dstRects) {
@@ -125,7 +126,7 @@ TEST(StretchCopy, ClippingKeepsTheMappingOfTheWholeRectangles) {
 }
 
 TEST(StretchCopy, SamplesOutsideTheSourceLeaveTheDestinationAlone) {
-  const Bitmap32 src = Numbered(4, 4);
+  const Bitmap32 src = DistinctPicture(4, 4);
   Bitmap32 dst = Blank(8, 8);
   StretchCopy(dst, {0, 0, 8, 8}, src, {-2, -2, 6, 6});  // one to one, source overhangs by 2
   for (int32_t y = 0; y < 8; ++y)
@@ -136,7 +137,7 @@ TEST(StretchCopy, SamplesOutsideTheSourceLeaveTheDestinationAlone) {
 }
 
 TEST(StretchCopy, EmptyRectanglesDrawNothing) {
-  const Bitmap32 src = Numbered(4, 4);
+  const Bitmap32 src = DistinctPicture(4, 4);
   Bitmap32 dst = Blank(4, 4);
   StretchCopy(dst, {2, 0, 2, 4}, src, src.bounds());
   StretchCopy(dst, {0, 0, 4, 4}, src, {1, 1, 1, 3});
@@ -154,7 +155,7 @@ TEST(FillRect, FillsTheClippedRectangleOnly) {
 }
 
 TEST(SetAlpha, ReplacesOnlyTheAlphaByte) {
-  Bitmap32 b = Numbered(6, 3, 0x5A000000u);
+  Bitmap32 b = DistinctPicture(6, 3, 0x5A000000u);
   const Bitmap32 before = b;
   SetAlpha(b, 0xC3);
   for (int32_t i = 0; i < 18; ++i) EXPECT_EQ(b.data()[i], (before.data()[i] & 0xFFFFFFu) | 0xC3000000u);
@@ -185,7 +186,7 @@ namespace {
 // arithmetic); they clip like any other.
 TEST(ExtremeCoordinates, EveryOperationClipsThem) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
-  const Bitmap32 src = test::Numbered(8, 8, 0xFF000000u);
+  const Bitmap32 src = test::DistinctPicture(8, 8, 0xFF000000u);
   Bitmap32 dst(8, 8);
   const Rect rects[] = {{kMin, kMin, kMax, kMax}, {kMax, kMax, kMin, kMin}, {kMin, 0, 4, 4}, {0, 0, kMax, 3}, {kMax - 1, 0, kMax, 1}};
   const Point points[] = {{kMin, kMin}, {kMax, kMax}, {kMin, 3}, {2, kMax}};

@@ -68,12 +68,5 @@ inline void ExpectSamePicture(const Bitmap32& actual, const Bitmap32& expected, 
                 << expected.At(first.x, first.y) << std::dec << "; pictures in " << dir;
 }
 
-// A bitmap whose every pixel is distinct, so any misplaced pixel shows.
-inline Bitmap32 Numbered(int32_t w, int32_t h, uint32_t salt = 0) {
-  Bitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.At(x, y) = (static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x)) ^ salt;
-  return b;
-}
 
 }  // namespace gb::test

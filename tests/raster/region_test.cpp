@@ -3,6 +3,7 @@
 #include <array>
 #include <random>
 
+#include "support/distinct_picture.h"
 #include "golden.h"
 #include "raster/draw.h"
 #include "raster/region.h"
@@ -239,7 +240,7 @@ TEST(RegionShapes, HugeCoordinatesAreCutNotAllocated) {
 }
 
 TEST(CopyThroughRegion, CopiesOnlyRegionPixelsInsideBothBitmaps) {
-  const Bitmap32 src = test::Numbered(9, 7);
+  const Bitmap32 src = test::DistinctPicture(9, 7);
   Bitmap32 dst(8, 8);
   dst.Fill(test::kOff);
   const Region clip = Region::Ellipse({-3, -2, 12, 9}).Union(Region::FromRect({5, 6, 20, 30}));

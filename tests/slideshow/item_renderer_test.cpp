@@ -1,3 +1,4 @@
+#include "support/distinct_picture.h"
 #include "slideshow/item_renderer.h"
 
 #include <gtest/gtest.h>
@@ -192,14 +193,14 @@ TEST_F(MaskTest, AMaskThatCannotBeLoadedHidesTheItem) {
 
 TEST_F(MaskTest, ScaledMaskedDrawingMatchesTheWholeFrameReference) {
   // DrawItem works on the visible part of dest only; the result must be the whole-frame drawing's.
-  const Bitmap32 mask = test::Opaque(test::Numbered(13, 7, 0x00402010));
+  const Bitmap32 mask = test::Opaque(test::DistinctPicture(13, 7, 0x00402010));
   for (Rect dest : {Rect{-9, 5, 50, 60}, Rect{3, 2, 61, 45}, Rect{40, -20, 90, 20}}) {
-    Bitmap32 frame = test::Numbered(64, 48, 0x00A0A0A0);
+    Bitmap32 frame = test::DistinctPicture(64, 48, 0x00A0A0A0);
     const Bitmap32 expected = MaskedReference(frame, picture, dest, mask);
     DrawItem(picture, frame, dest, &mask);
     ExpectSamePicture(frame, expected, "draw_item_masked");
 
-    Bitmap32 plain = test::Numbered(64, 48, 0x00A0A0A0);
+    Bitmap32 plain = test::DistinctPicture(64, 48, 0x00A0A0A0);
     Bitmap32 noMask(plain.size());
     noMask.Fill(0xFFFFFFFFu);
     const Bitmap32 plainExpected = MaskedReference(plain, picture, dest, noMask);
@@ -208,7 +209,7 @@ TEST_F(MaskTest, ScaledMaskedDrawingMatchesTheWholeFrameReference) {
 
     // Prepared once and blended, as the cache keeps it.
     for (const Bitmap32* m : {&mask, static_cast<const Bitmap32*>(nullptr)}) {
-      Bitmap32 blended = test::Numbered(64, 48, 0x00A0A0A0);
+      Bitmap32 blended = test::DistinctPicture(64, 48, 0x00A0A0A0);
       BlendPixels(blended, {dest.left, dest.top}, PrepareItem(picture, {dest.width(), dest.height()}, m));
       ExpectSamePicture(blended, m ? expected : plainExpected, "prepared_item");
     }
