@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "support/distinct_picture.h"
 #include "graphics/picture_filter.h"
 
 namespace gb {
 namespace {
 
-Bitmap32 DistinctPicture(int32_t w, int32_t h) {
+// Every pixel distinct, alpha included (the filters must carry alpha along unchanged).
+Bitmap32 Numbered(int32_t w, int32_t h) {
   Bitmap32 b(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) b.At(x, y) = 0x01000000u * (x + 1) + 0x10000u * (y + 1) + 0x0101u * (x * 7 + y);
@@ -17,27 +17,27 @@ Bitmap32 DistinctPicture(int32_t w, int32_t h) {
 
 TEST(PictureFilter, OtherCodesLeaveThePictureAlone) {
   for (int32_t code : {0, 3, -1, 255}) {
-    Bitmap32 b = DistinctPicture(9, 4);
+    Bitmap32 b = Numbered(9, 4);
     ApplyPictureFilter(b, code);
-    EXPECT_EQ(b, DistinctPicture(9, 4)) << code;
+    EXPECT_EQ(b, Numbered(9, 4)) << code;
   }
 }
 
 TEST(PictureFilter, CodesChooseMirrorAndGrey) {
-  Bitmap32 mirrored = DistinctPicture(9, 4), grey = DistinctPicture(9, 4);
+  Bitmap32 mirrored = Numbered(9, 4), grey = Numbered(9, 4);
   MirrorPicture(mirrored);
   GreyPicture(grey);
-  Bitmap32 b = DistinctPicture(9, 4);
+  Bitmap32 b = Numbered(9, 4);
   ApplyPictureFilter(b, 1);
   EXPECT_EQ(b, mirrored);
-  b = DistinctPicture(9, 4);
+  b = Numbered(9, 4);
   ApplyPictureFilter(b, 2);
   EXPECT_EQ(b, grey);
 }
 
 TEST(MirrorPicture, SwapsColumnsWithAllFourBytes) {
   for (int32_t w : {1, 2, 7, 8, 33}) {
-    const Bitmap32 before = DistinctPicture(w, 3);
+    const Bitmap32 before = Numbered(w, 3);
     Bitmap32 b = before;
     MirrorPicture(b);
     for (int32_t y = 0; y < 3; ++y)
@@ -48,7 +48,7 @@ TEST(MirrorPicture, SwapsColumnsWithAllFourBytes) {
 }
 
 TEST(MirrorPicture, WorksOnAWindowOfALargerBitmap) {
-  Bitmap32 b = DistinctPicture(10, 6);
+  Bitmap32 b = Numbered(10, 6);
   const Bitmap32 before = b;
   MirrorPicture(b.view().Sub({2, 1, 7, 4}));
   for (int32_t y = 0; y < 6; ++y)
