@@ -39,9 +39,16 @@ wait_exit() {
 }
 temp_left() { find "$TMPDIR" -mindepth 1 | head -1; }
 
+echo "0. no display at all: a clear message and a non-zero status, not an invisible saver"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$demo" /s 2>"$out/nodisplay.err" || status=$?
+[ "$status" != "0" ] && [ "$status" != "124" ] || fail "without a display the saver ran on (status $status)"
+grep -q "display" "$out/nodisplay.err" || fail "no message about the display: $(cat "$out/nodisplay.err")"
+
 echo "1. full screen: frames appear and change, a key ends it"
 "$demo" /s & saver=$!; pids+=("$saver")
 sleep 1.5
+xdotool search --name "^Glimmerbox Demo$" >/dev/null || fail "no window has the package's title"
 import -window root "$out/full-1.png"
 sleep 4
 import -window root "$out/full-2.png"
@@ -54,7 +61,7 @@ wait_exit "$saver" 2
 [ -z "$(temp_left)" ] || fail "temporary files were left: $(temp_left)"
 
 start_host() {
-  "$host_window" "$1" "$2" >"$out/host.id" & host=$!; pids+=("$host")
+  "$host_window" "$1" "$2" ${3:-} >"$out/host.id" & host=$!; pids+=("$host")
   for _ in $(seq 50); do [ -s "$out/host.id" ] && break; sleep 0.05; done
   window=$(cat "$out/host.id")
   [ -n "$window" ] || fail "the host window did not start"
@@ -89,5 +96,14 @@ kill -TERM "$saver"
 wait_exit "$saver" 2
 [ "$status" = "0" ] || fail "the saver did not end cleanly on SIGTERM ($status)"
 [ -z "$(temp_left)" ] || fail "temporary files were left after SIGTERM: $(temp_left)"
+
+echo "5. a key ends the saver while another program's window holds the focus"
+start_host 200 200 focus
+"$demo" /s & saver=$!; pids+=("$saver")
+sleep 1.5
+xdotool key Escape
+wait_exit "$saver" 3
+[ "$status" = "0" ] || fail "a key did not end the saver while another window had the focus ($status)"
+kill "$host"
 
 echo "desktop smoke test passed"
