@@ -9,7 +9,6 @@
 //   PacingHosted/N the same inside a 1920 x 1080 window another X client created, as a host's
 //                 window (XScreenSaver's) is: it must keep the full-screen pace.
 //   The loop is pumped as the saver's Run pumps it, with its one-second cap on a wait.
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +23,8 @@
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "trans/trans.h"
+// Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
+#include <X11/Xlib.h>
 
 namespace gb {
 namespace {

@@ -1,7 +1,6 @@
 // Transitions inside a window another program created (a host's window, as XScreenSaver gives the
 // saver) must run at the pace they run at full screen: the loop's wake-up for the worker's paints
 // must not depend on the window.
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,10 +8,11 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "desktop/x_server.h"
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "trans/trans.h"
+// Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
+#include "desktop/x_server.h"
 
 namespace gb {
 namespace {

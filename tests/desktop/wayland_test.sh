@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The demo saver under a real Wayland compositor: weston nested in a virtual X server (weston's
+# own headless back end has no input seat), with two outputs of different sizes and XWayland.
+#   natively on Wayland: the picture fills the output above weston's panel, it does not end by
+#     itself, and a key ends it;
+#   through XWayland, under weston's window management, on both outputs: each output shows a
+#     frame of its own size, the saver does not end by itself, and a key ends it.
+# Usage: wayland_test.sh DEMO_SAVER OUT_DIR. Exits 77 (skipped) when weston, Xwayland or Xvfb is
+# not installed.
+set -euo pipefail
+demo=$1 out=$2
+for tool in Xvfb weston Xwayland xdotool import compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -x "$demo" ] || { echo "no demo saver at $demo"; exit 1; }
+rm -rf "$out" && mkdir -p "$out/tmp" "$out/run"
+chmod 700 "$out/run"
+export TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_RUNTIME_DIR="$out/run"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+display=""
+for n in $(seq 201 260); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb "$display" -screen 0 2400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+cat >"$out/weston.ini" <<INI
+[core]
+xwayland=true
+idle-time=0
+[output]
+name=screen0
+mode=1280x720
+[output]
+name=screen1
+mode=1024x768
+INI
+socket=glimmerbox-test-$$
+weston --config="$out/weston.ini" --backend=x11-backend.so --output-count=2 --socket="$socket" \
+  >"$out/weston.log" 2>&1 &
+pids+=("$!")
+for _ in $(seq 200); do
+  grep -q "xserver listening on display" "$out/weston.log" 2>/dev/null && \
+    [ -n "$(xdotool search --name 'screen1' 2>/dev/null)" ] && break
+  sleep 0.05
+done
+xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$out/weston.log" | head -1)
+screen0=$(xdotool search --name "Weston Compositor - screen0" | head -1)
+screen1=$(xdotool search --name "Weston Compositor - screen1" | head -1)
+[ -n "$xwayland" ] && [ -n "$screen0" ] && [ -n "$screen1" ] || { cat "$out/weston.log"; echo "FAIL: weston did not start"; exit 1; }
+# Side by side on the X server, so a key typed there reaches the output it is pressed over.
+xdotool windowmove "$screen1" 1280 0
+sleep 1.5  # the shell's panel and background come up
+
+fail() { echo "FAIL: $*"; exit 1; }
+wait_exit() {
+  local pid=$1 limit=$2 t=0
+  while [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != "Z" ]; do
+    sleep 0.1; t=$((t + 1))
+    [ "$t" -ge $((limit * 10)) ] && { status=timeout; return; }
+  done
+  status=0; wait "$pid" || status=$?
+}
+running() { [ -e "/proc/$1" ] && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != "Z" ]; }
+# Pixels of region WxH+X+Y of a picture that differ from the same region of another.
+differs() { compare -metric AE -extract "$3" "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
+# Mean brightness (0 to 1) of a region.
+mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info:; }
+
+import -window "$screen0" "$out/desktop0.png"
+import -window "$screen1" "$out/desktop1.png"
+
+echo "1. native Wayland: full screen over the panel, stays, a key ends it"
+( unset DISPLAY; WAYLAND_DISPLAY=$socket exec "$demo" /s ) 2>"$out/native.err" & saver=$!; pids+=("$saver")
+sleep 3
+running "$saver" || fail "the saver ended by itself: $(cat "$out/native.err")"
+import -window "$screen0" "$out/native0.png"
+# The panel's strip at the top and the far corners show the saver, not the desktop.
+for region in 1280x24+0+0 64x64+0+0 64x64+1216+656; do
+  [ "$(differs "$out/desktop0.png" "$out/native0.png" "$region")" != "0" ] || fail "region $region still shows the desktop"
+done
+sleep 2
+running "$saver" || fail "the saver ended by itself within 5 s"
+xdotool mousemove --window "$screen0" 640 360 key Escape
+wait_exit "$saver" 3
+[ "$status" = "0" ] || fail "a key did not end the saver on Wayland ($status): $(cat "$out/native.err")"
+! grep -q "cannot show frames" "$out/native.err" || fail "presenting failed: $(cat "$out/native.err")"
+
+echo "2. XWayland with two outputs: each shows a frame of its own size"
+sleep 1
+import -window "$screen0" "$out/desktop0.png"
+import -window "$screen1" "$out/desktop1.png"
+DISPLAY=$xwayland "$demo" /s 2>"$out/xwayland.err" & saver=$!; pids+=("$saver")
+sleep 3
+running "$saver" || fail "the saver ended by itself under XWayland: $(cat "$out/xwayland.err")"
+import -window "$screen0" "$out/xwayland0.png"
+import -window "$screen1" "$out/xwayland1.png"
+for region in 1280x24+0+0 64x64+1216+656; do
+  [ "$(differs "$out/desktop0.png" "$out/xwayland0.png" "$region")" != "0" ] || fail "output 0: $region shows the desktop"
+done
+for region in 1024x24+0+0 64x64+960+704; do
+  [ "$(differs "$out/desktop1.png" "$out/xwayland1.png" "$region")" != "0" ] || fail "output 1: $region shows the desktop"
+done
+# A frame of the main output's size would leave the last 48 rows of the 1024 x 768 output black.
+[ "$(mean "$out/xwayland1.png" 1024x40+0+726)" != "0" ] || fail "output 1 has a black band at the bottom"
+sleep 2
+running "$saver" || fail "the saver ended by itself within 5 s under XWayland"
+xdotool mousemove --window "$screen0" 640 360 key Escape
+wait_exit "$saver" 3
+[ "$status" = "0" ] || fail "a key did not end the saver under XWayland ($status)"
+
+echo "wayland test passed"
