@@ -148,6 +148,13 @@ ExitSettings TSSWindow::exitSettings() const {
 void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
   if (suspended_ || closed_) return;
   if (event.kind == InputEvent::Kind::Activation) return FocusChanged(event.active);
+  if (event.kind == InputEvent::Kind::MouseMove && event.located) {
+    // Where the pointer was first seen is where movement is measured from: the desktop's answer
+    // at the start can be stale (XWayland knows the pointer only once it is over an X window).
+    if (!pointerLocated_) startCursor_ = event.position;
+    pointerLocated_ = true;
+    return;
+  }
   // Windows report the mouse in desktop coordinates, the start cursor's space, on every monitor.
   ExitDecision d = DecideExit(event, exitSettings(), startCursor_, event.position);
   if (d.showCursor) services_.desktop->ShowCursor(true);

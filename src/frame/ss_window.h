@@ -106,6 +106,7 @@ class TSSWindow {
   // windows follows within kFocusSettleMilliseconds.
   static constexpr uint32_t kFocusSettleMilliseconds = 50;
   bool focusLossPending_ = false;
+  bool pointerLocated_ = false;
   std::unique_ptr<Timer> focusTimer_;
 };
 

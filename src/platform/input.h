@@ -27,6 +27,9 @@ struct InputEvent {
   Point position;
   Key key = Key::Other;
   bool repeat = false;  // a key event the keyboard's auto-repeat made
+  // MouseMove: the pointer's first report in a window (when it appears, or the pointer enters
+  // it) says where the pointer is, not that it moved.
+  bool located = false;
   bool active = false;  // Activation: gained (true) or lost (false)
 };
 

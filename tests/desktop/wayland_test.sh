@@ -8,7 +8,7 @@
 # Usage: wayland_test.sh DEMO_SAVER OUT_DIR. Exits 77 (skipped) when weston, Xwayland or Xvfb is
 # not installed.
 set -euo pipefail
-demo=$1 out=$2
+demo=$1 out=$(realpath -m "$2")
 for tool in Xvfb weston Xwayland xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -50,14 +50,15 @@ socket=glimmerbox-test-$$
 weston --config="$out/weston.ini" --backend=x11-backend.so --output-count=2 --socket="$socket" \
   >"$out/weston.log" 2>&1 &
 pids+=("$!")
+# Each output is a window on the X server; weston logs their ids.
+outputs() { sed -n 's/.*x11 output [0-9x]*, window id \([0-9]*\).*/\1/p' "$out/weston.log"; }
 for _ in $(seq 200); do
-  grep -q "xserver listening on display" "$out/weston.log" 2>/dev/null && \
-    [ -n "$(xdotool search --name 'screen1' 2>/dev/null)" ] && break
+  grep -q "xserver listening on display" "$out/weston.log" 2>/dev/null && [ "$(outputs | wc -l)" -ge 2 ] && break
   sleep 0.05
 done
 xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$out/weston.log" | head -1)
-screen0=$(xdotool search --name "Weston Compositor - screen0" | head -1)
-screen1=$(xdotool search --name "Weston Compositor - screen1" | head -1)
+screen0=$(outputs | sed -n 1p)
+screen1=$(outputs | sed -n 2p)
 [ -n "$xwayland" ] && [ -n "$screen0" ] && [ -n "$screen1" ] || { cat "$out/weston.log"; echo "FAIL: weston did not start"; exit 1; }
 # Side by side on the X server, so a key typed there reaches the output it is pressed over.
 xdotool windowmove "$screen1" 1280 0

@@ -118,10 +118,12 @@ class HeadlessWindow final : public Window {
     if (onInput_) onInput_(event);
   }
   // A mouse move at a position in the window's own coordinates (as window systems report it),
-  // delivered in desktop coordinates as the desktop back end does.
-  void InjectMoveAt(Point client) {
+  // delivered in desktop coordinates as the desktop back end does; located: the pointer's first
+  // report in this window.
+  void InjectMoveAt(Point client, bool located = false) {
     InputEvent e;
     e.kind = InputEvent::Kind::MouseMove;
+    e.located = located;
     e.position = {client.x + origin_.x, client.y + origin_.y};
     Inject(e);
   }

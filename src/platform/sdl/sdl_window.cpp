@@ -58,6 +58,9 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::CreateForeign(SdlEventLoop& loop, 
 
 SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign)
     : loop_(loop), window_(window), id_(SDL_GetWindowID(window)), foreign_(foreign) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  x11_ = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
   loop_.AddWindow(this);
 }
 
@@ -145,10 +148,16 @@ void SdlWindow::Poll() {
   if (!gone_) Present();
 }
 
-// SDL reports the mouse in the window's own coordinates; the window manager may have put the
-// window anywhere.
-Point SdlWindow::ToDesktop(Point client) const {
+// SDL reports the mouse in the window's own coordinates, and the window manager may have put the
+// window anywhere, or be moving it while the motion is reported. On X11 the server's own root
+// position is asked for; elsewhere the window's place is added (a full-screen Wayland surface
+// sits at its output's corner).
+Point SdlWindow::PointerOnDesktop(Point client) const {
   int x = 0, y = 0;
+  if (x11_) {
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+  }
   SDL_GetWindowPosition(window_, &x, &y);
   return {client.x + x, client.y + y};
 }
@@ -231,13 +240,12 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
       input.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
       break;
     case SDL_MOUSEMOTION:
-      // SDL reports one motion right after a window appears; it is not the user's.
-      if (!sawFirstMotion_) {
-        sawFirstMotion_ = true;
-        return;
-      }
       input.kind = InputEvent::Kind::MouseMove;
-      input.position = ToDesktop({event.motion.x, event.motion.y});
+      input.position = PointerOnDesktop({event.motion.x, event.motion.y});
+      // SDL reports one motion right after a window appears, and the pointer's first report in a
+      // window says where it is, not that it moved.
+      input.located = !sawFirstMotion_;
+      sawFirstMotion_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT &&

@@ -59,7 +59,7 @@ class SdlWindow final : public Window, public Screen {
   void Resize(int width, int height);
   Size NativeSize();
   void Grab();
-  Point ToDesktop(Point client) const;
+  Point PointerOnDesktop(Point client) const;
   // Copies the changed rectangles through SDL's renderer: for video drivers without a window
   // surface (Wayland with software presenting asked for).
   void PresentThroughRenderer();
@@ -69,6 +69,7 @@ class SdlWindow final : public Window, public Screen {
   SDL_Window* window_;
   uint32_t id_;
   bool foreign_;
+  bool x11_ = false;
   bool sawFirstMotion_ = false;
   bool gone_ = false;
   bool grabInput_ = false;

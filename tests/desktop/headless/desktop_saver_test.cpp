@@ -69,6 +69,28 @@ TEST_F(DesktopSaverRun, AWindowPlacedByTheWindowManagerIsNoMovement) {
   EXPECT_FALSE(main_->closed());
 }
 
+TEST_F(DesktopSaverRun, MovementIsMeasuredFromWhereThePointerIsFirstReported) {
+  AddItems(2);
+  OnlyExit(content_, true, false, false, false);
+  UseTwoMonitors();
+  // The desktop's answer at the start is stale: XWayland learns of the pointer only once it is
+  // over one of the saver's windows, which then reports it at (340, 32) on the desktop.
+  desktop_.SetCursorPos({0, 0});
+  ASSERT_TRUE(StartRole());
+  HeadlessWindow* second = SecondWindow();
+  ASSERT_NE(second, nullptr);
+  bool closedEarly = true;
+  loop_.At(100, [&] { second->InjectMoveAt({20, 32}, true); });
+  // The main window's first report comes when the pointer enters it: no movement either.
+  loop_.At(150, [&] { window_.InjectMoveAt({10, 10}, true); });
+  loop_.At(200, [&] { second->InjectMoveAt({24, 28}); });
+  loop_.At(299, [&] { closedEarly = main_->closed(); });
+  loop_.At(300, [&] { second->InjectMoveAt({30, 32}); });
+  RunUntil(1000);
+  EXPECT_FALSE(closedEarly);
+  EXPECT_TRUE(main_->closed());
+}
+
 TEST_F(DesktopSaverRun, FocusMovingBetweenTheSaversOwnWindowsIsNoActivation) {
   AddItems(2);
   OnlyExit(content_, false, true, false, false);
