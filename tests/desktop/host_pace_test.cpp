@@ -33,14 +33,20 @@ double StepsPerSecond(SdlEventLoop& loop, SdlWindow& window) {
   counter.onWait = [&steps] { ++steps; };
   SetTransObserver(std::move(counter));
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 2; ++i) {
+  // Bounded: a loop that wakes only at its cap would take two minutes; what it managed by then
+  // tells enough, and the engine's shutdown ends the transition.
+  const auto limit = t0 + std::chrono::seconds(8);
+  for (int i = 0; i < 2 && std::chrono::steady_clock::now() < limit; ++i) {
     bool done = false;
     StartTransition(window, frames[i], 1, kInterval, kSteps, false, [&] { done = true; });
     // The loop's own cap on a wait, as Run uses it when no timer is due.
-    while (!done) loop.PumpOnce(1000);
+    while (!done && std::chrono::steady_clock::now() < limit) loop.PumpOnce(1000);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   SetTransObserver({});
+  ShutdownTransition();
+  TransStop = false;  // the engine's flags belong to the process: the next run starts clean
+  TransClosing = false;
   return static_cast<double>(steps) / seconds;
 }
 

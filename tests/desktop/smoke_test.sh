@@ -97,13 +97,20 @@ wait_exit "$saver" 2
 [ "$status" = "0" ] || fail "the saver did not end cleanly on SIGTERM ($status)"
 [ -z "$(temp_left)" ] || fail "temporary files were left after SIGTERM: $(temp_left)"
 
-echo "5. a key ends the saver while another program's window holds the focus"
-start_host 200 200 focus
+echo "5. a key ends the saver after another program's window took the focus"
+# Buttons off, so the focus going away does not end it by itself; keys stay on.
+mkdir -p "$XDG_CONFIG_HOME/glimmerbox"
+printf '[savers."Glimmerbox Demo"]\nExitMouseButton = 0\nExitKeyboard = 1\n' >"$XDG_CONFIG_HOME/glimmerbox/settings.toml"
 "$demo" /s & saver=$!; pids+=("$saver")
 sleep 1.5
+start_host 200 200 focus
+sleep 0.5
+running_before=1; [ -e "/proc/$saver" ] || running_before=0
 xdotool key Escape
 wait_exit "$saver" 3
+[ "$running_before" = 1 ] || fail "the saver ended when another window took the focus with buttons off"
 [ "$status" = "0" ] || fail "a key did not end the saver while another window had the focus ($status)"
 kill "$host"
+rm "$XDG_CONFIG_HOME/glimmerbox/settings.toml"
 
 echo "desktop smoke test passed"

@@ -238,6 +238,10 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
       }
       input.kind = InputEvent::Kind::Activation;
       input.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      // Under our grab the user cannot give another program the focus; a program that took it
+      // (a notice popping up) would leave SDL reporting no keys at all. Take it back: the gain
+      // that follows at once makes the exit rule see no activation.
+      if (!input.active && grabbed_ && x11_) SDL_SetWindowInputFocus(window_);
       break;
     case SDL_MOUSEMOTION:
       input.kind = InputEvent::Kind::MouseMove;
