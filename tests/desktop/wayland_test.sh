@@ -25,7 +25,7 @@ for n in $(seq 201 260); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 2400x900x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2400x900x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 pids=()
 cleanup() {

@@ -1,5 +1,5 @@
-// A virtual X server of the test's own (Xvfb), started on a free display number and ended with
-// the object. DISPLAY points at it while it lives. Tests skip when Xvfb is not installed.
+// A virtual X server of the test's own (Xvfb), on a display number it chooses, ended with the
+// object. DISPLAY points at it while it lives. Tests skip when Xvfb is not installed.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -7,10 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace gb::test {
 
@@ -22,27 +20,31 @@ inline bool HasProgram(const char* name) {
 class XServer {
  public:
   explicit XServer(const char* geometry = "1024x768x24") {
-    for (int n = 141; n < 200 && pid_ < 0; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", geometry, "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
+    // Xvfb picks a free display number itself and writes it to the pipe: no race with other
+    // servers starting on this machine at the same time. Without -noreset it resets when its
+    // last client leaves, refusing connections for a moment.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", geometry, "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-      if (Display* d = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(d);
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        ready_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    if (Display* d = XOpenDisplay(display_.c_str())) {
+      XCloseDisplay(d);
+      setenv("DISPLAY", display_.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      ready_ = true;
     }
   }
   ~XServer() {
