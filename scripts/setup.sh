@@ -12,6 +12,7 @@ packages=(
   clang
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   xvfb xauth xdotool x11-utils imagemagick
+  openbox weston xwayland
 )
 
 missing=()

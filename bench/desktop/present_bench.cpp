@@ -6,6 +6,9 @@
 //                 speed 4 (N = 480; some effects take more steps than N) at a 9 ms interval,
 //                 painted through the SDL loop; steps_per_s against the ideal 1000 / 9, and
 //                 pace = ideal time / time taken (1.00 keeps the interval).
+//   PacingHosted/N the same inside a 1920 x 1080 window another X client created, as a host's
+//                 window (XScreenSaver's) is: it must keep the full-screen pace.
+//   The loop is pumped as the saver's Run pumps it, with its one-second cap on a wait.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +23,8 @@
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "trans/trans.h"
+// Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
+#include <X11/Xlib.h>
 
 namespace gb {
 namespace {
@@ -54,6 +59,26 @@ Desktop& TheDesktop() {
   return d;
 }
 
+// A window of another client (this program's own Xlib connection, not SDL's) for the hosted runs.
+SdlWindow& HostedWindow() {
+  static std::unique_ptr<SdlWindow> hosted = [] {
+    Desktop& d = TheDesktop();
+    Display* host = XOpenDisplay(nullptr);
+    if (!host) std::exit(1);
+    ::Window w = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1920, 1080, 0, 0, 0);
+    XMapWindow(host, w);
+    XSync(host, False);
+    auto window = SdlWindow::CreateForeign(*d.loop, w);
+    if (!window) {
+      std::fprintf(stderr, "no hosted window: %s\n", window.message().c_str());
+      std::exit(1);
+    }
+    (*window)->Show();
+    return std::move(*window);
+  }();
+  return *hosted;
+}
+
 void Present(benchmark::State& state) {
   Desktop& d = TheDesktop();
   BitmapView buffer = d.window->buffer();
@@ -73,10 +98,10 @@ void Present(benchmark::State& state) {
 }
 BENCHMARK(Present)->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-void Pacing(benchmark::State& state) {
+void RunPacing(benchmark::State& state, SdlWindow& window) {
   Desktop& d = TheDesktop();
   const int32_t effect = static_cast<int32_t>(state.range(0));
-  const Size size = d.window->buffer().size();
+  const Size size = window.buffer().size();
   const int32_t steps = (size.width / 4) / 4 * 4;
   SystemClock clock;
   TransPlatform platform(*d.loop, clock);
@@ -93,8 +118,8 @@ void Pacing(benchmark::State& state) {
   for (auto _ : state) {
     bool done = false;
     const auto t0 = std::chrono::steady_clock::now();
-    StartTransition(*d.window, frames[taken % 2], effect, kInterval, steps, false, [&] { done = true; });
-    while (!done) d.loop->PumpOnce(100);
+    StartTransition(window, frames[taken % 2], effect, kInterval, steps, false, [&] { done = true; });
+    while (!done) d.loop->PumpOnce(1000);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++taken;
     ++stepsTaken;  // no wait follows the last step
@@ -105,7 +130,11 @@ void Pacing(benchmark::State& state) {
   state.counters["steps_per_s"] = static_cast<double>(stepsTaken) / seconds;
   state.counters["pace"] = ideal / seconds;
 }
+void Pacing(benchmark::State& state) { RunPacing(state, *TheDesktop().window); }
 BENCHMARK(Pacing)->DenseRange(1, kEffectCount)->Iterations(1)->Unit(benchmark::kSecond);
+
+void PacingHosted(benchmark::State& state) { RunPacing(state, HostedWindow()); }
+BENCHMARK(PacingHosted)->DenseRange(1, kEffectCount)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace gb

@@ -16,6 +16,9 @@ bool IsKeyEvent(InputEvent::Kind kind) {
 ExitDecision DecideExit(const InputEvent& event, const ExitSettings& settings, Point startCursor, Point position) {
   using K = InputEvent::Kind;
   ExitDecision d;
+  // A held F1 or F2 acts once: its repeats would open page after page or rewrite the wallpaper
+  // many times a second.
+  if (event.repeat && (event.key == Key::F1 || event.key == Key::F2)) return d;
   switch (event.kind) {
     case K::MouseMove: {
       bool moved = std::abs(position.x - startCursor.x) > kMouseMoveTolerance ||

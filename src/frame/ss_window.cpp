@@ -32,9 +32,15 @@ TSSWindow::TSSWindow(const RoleChoice& role, SaverServices services, std::filesy
   isSaver_ = role_.role == Role::Saver || isPreview_;
   driver_.onFinish = [this] { FinishScreenSaver(true); };
   driver_.onInput = [this](const InputEvent& e) { DeactivateScrSaver(e); };
+  focusTimer_ = services_.loop->CreateTimer();
+  focusTimer_->SetInterval(kFocusSettleMilliseconds);
+  focusTimer_->SetHandler([this] { FocusSettled(); });
 }
 
-TSSWindow::~TSSWindow() { mainWindow_.SetInputHandler(nullptr); }
+TSSWindow::~TSSWindow() {
+  focusTimer_->SetEnabled(false);
+  mainWindow_.SetInputHandler(nullptr);
+}
 
 bool TSSWindow::Start() {
   if (role_.role == Role::Password) {
@@ -141,12 +147,35 @@ ExitSettings TSSWindow::exitSettings() const {
 
 void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
   if (suspended_ || closed_) return;
-  Point position = MultiMonitor() ? services_.desktop->CursorPos() : event.position;
-  ExitDecision d = DecideExit(event, exitSettings(), startCursor_, position);
+  if (event.kind == InputEvent::Kind::Activation) return FocusChanged(event.active);
+  if (event.kind == InputEvent::Kind::MouseMove && event.located) {
+    // Where the pointer was first seen is where movement is measured from: the desktop's answer
+    // at the start can be stale (XWayland knows the pointer only once it is over an X window).
+    if (!pointerLocated_) startCursor_ = event.position;
+    pointerLocated_ = true;
+    return;
+  }
+  // Windows report the mouse in desktop coordinates, the start cursor's space, on every monitor.
+  ExitDecision d = DecideExit(event, exitSettings(), startCursor_, event.position);
   if (d.showCursor) services_.desktop->ShowCursor(true);
   if (d.openPublisherPage) exitLink_ = services_.publisherPage;
   if (d.setWallpaper) SetCurrentImageAsWallpaper();
   FinishScreenSaver(d.exit);
+}
+
+void TSSWindow::FocusChanged(bool gained) {
+  focusLossPending_ = !gained;
+  focusTimer_->SetEnabled(false);
+  if (!gained) focusTimer_->SetEnabled(true);
+}
+
+void TSSWindow::FocusSettled() {
+  focusTimer_->SetEnabled(false);
+  if (!focusLossPending_ || suspended_ || closed_) return;
+  focusLossPending_ = false;
+  InputEvent lost;
+  lost.kind = InputEvent::Kind::Activation;
+  FinishScreenSaver(DecideExit(lost, exitSettings(), startCursor_, startCursor_).exit);
 }
 
 void TSSWindow::Suspend() {
@@ -189,6 +218,7 @@ void TSSWindow::QuitRequested() {
 void TSSWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  focusTimer_->SetEnabled(false);
   TransStop = true;
   driver_.Stop();
   mainWindow_.SetInputHandler(nullptr);

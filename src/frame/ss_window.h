@@ -82,6 +82,9 @@ class TSSWindow {
   void FormCreateConfig();
   void ShowReadError();
   ExitSettings exitSettings() const;
+  // A focus change, held until the window system has told where the focus went.
+  void FocusChanged(bool gained);
+  void FocusSettled();
 
   RoleChoice role_;
   SaverServices services_;
@@ -98,6 +101,13 @@ class TSSWindow {
   bool closed_ = false;
   bool hooked_ = false;
   Point startCursor_;
+  // Focus moving between the saver's own windows (the main window shown after the second screen's)
+  // is the window system's doing, not the user's: a loss counts only when no gain of one of our
+  // windows follows within kFocusSettleMilliseconds.
+  static constexpr uint32_t kFocusSettleMilliseconds = 50;
+  bool focusLossPending_ = false;
+  bool pointerLocated_ = false;
+  std::unique_ptr<Timer> focusTimer_;
 };
 
 }  // namespace gb

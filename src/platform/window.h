@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -17,6 +18,8 @@ class Window {
   virtual void SetInputHandler(std::function<void(const InputEvent&)> handler) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
+  // The caption task lists and window managers show. A host's window keeps its own.
+  virtual void SetTitle(const std::string& title) { (void)title; }
 };
 
 }  // namespace gb

@@ -76,8 +76,11 @@ void RandomizeBackground(PackageHeader& header) {
 }
 
 void PaintBackground(Show& show) {
+  PaintBackground(show, show.BackgroundBitmap);
+}
+
+void PaintBackground(const Show& show, Bitmap32& bitmap) {
   const PackageHeader& h = show.Header;
-  Bitmap32& bitmap = show.BackgroundBitmap;
   const uint32_t color1 = ResolveColor(static_cast<uint32_t>(h.BackColor1));
   const uint32_t color2 = ResolveColor(static_cast<uint32_t>(h.BackColor2));
   // A style outside 1 to 8 paints as style 1 (the mapping's rule for damaged or unset fields).

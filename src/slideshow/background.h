@@ -40,6 +40,8 @@ void RandomizeBackground(PackageHeader& header);
 // Paints show.BackgroundBitmap, already sized, from the header: gradient (or plain colour), then
 // show.BackgroundPicture when there is one.
 void PaintBackground(Show& show);
+// The same background painted into bitmap at its own size (a second monitor's).
+void PaintBackground(const Show& show, Bitmap32& bitmap);
 
 // Start-up painting: random colours and style where asked (returning the colour the main window
 // takes), BackgroundBitmap sized to the client area and painted, and the background picture

@@ -79,9 +79,7 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
   if (show_.Header.RenewBackground) RenewBackground(show_);
 
   const Size size = window_.clientSize;
-  if (frame_.size() != size) frame_.SetSize(size.width, size.height);
-  if (show_.BackgroundBitmap.size() != size) frame_.Fill(0);
-  CopyAll(frame_, show_.BackgroundBitmap);
+  PrepareFrame(size);
   if (desktopStart) {
     CopyDesktop(frame_);
     window_.Image32.bitmap = frame_;
@@ -102,6 +100,13 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
 
   ImageTarget* target = &window_.Image32;
   if (!desktopStart) {
+    const bool second = NextTargetIsSecond();
+    if (window_.NoTransition && window_.MultiMonitor && !second) {
+      // The run's first frame goes to both screens, each composed at its own size.
+      GB_TRY(ComposeForSecondScreen(index, mode));
+      PrepareFrame(size);
+    }
+    if (second) PrepareFrame(SecondScreenSize());
     GB_TRY(ComposePicture(index, mode));
     target = &ChooseTarget();
     // The frame becomes the target's picture; the window keeps showing the old one until the
@@ -113,6 +118,32 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
   RemoveFile(file);
   window_.NoTransition = false;
   if (!desktopStart) shown = ItemShown{index, lastEffect_, lastSteps_};
+  return {};
+}
+
+// frame_ at size with the background: the show's own for the main window, one painted at the
+// second monitor's size for that.
+void ItemRenderer::PrepareFrame(Size size) {
+  if (frame_.size() != size) frame_.SetSize(size.width, size.height);
+  if (show_.BackgroundBitmap.size() == size || show_.BackgroundBitmap.empty()) {
+    if (show_.BackgroundBitmap.size() != size) frame_.Fill(0);
+    CopyAll(frame_, show_.BackgroundBitmap);
+    return;
+  }
+  PaintBackground(show_, frame_);
+}
+
+Size ItemRenderer::SecondScreenSize() const {
+  return window_.SecondImage.canvas ? window_.SecondImage.canvas->size() : window_.clientSize;
+}
+
+bool ItemRenderer::NextTargetIsSecond() const { return window_.MultiMonitor && window_.UsePrimary; }
+
+// The second screen's copy of the first frame, into its picture.
+Status ItemRenderer::ComposeForSecondScreen(int32_t index, int32_t mode) {
+  PrepareFrame(SecondScreenSize());
+  GB_TRY(ComposePicture(index, mode));
+  window_.SecondImage.bitmap = frame_;
   return {};
 }
 
@@ -184,14 +215,18 @@ void ItemRenderer::Present(ImageTarget& target) {
   if (window_.NoTransition) {
     if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
     if (window_.MultiMonitor && window_.SecondImage.canvas) {
-      CopyFrame(*window_.SecondImage.canvas, frame, frame.width(), frame.height());
-      if (&target != &window_.SecondImage) window_.SecondImage.bitmap = frame;
+      // The second screen's own composition when there is one (a picture), else the same frame
+      // (the desktop start).
+      Screen& second = *window_.SecondImage.canvas;
+      if (window_.SecondImage.bitmap.size() != second.size()) window_.SecondImage.bitmap = frame;
+      const Bitmap32& shown = window_.SecondImage.bitmap;
+      CopyFrame(second, shown, shown.width(), shown.height());
     }
     return;
   }
   if (!target.canvas) return;
   const int32_t effect = RandomEffect(show_.Strings.Effect);
-  const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, window_.clientSize.width);
+  const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, frame.width());
   lastEffect_ = effect;
   lastSteps_ = effect == 0 ? 0 : steps;
   StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
@@ -229,13 +264,14 @@ void ItemRenderer::CopyDesktop(BitmapView canvas) {
 Status ItemRenderer::DrawItemCaption(BitmapView frame) {
   const int32_t shown = window_.ShownPicture;
   if (shown < 0 || shown >= static_cast<int32_t>(show_.Items.size())) return {};
-  Result<Rect> box = gb::DrawItemCaption(frame, fonts_, window_.screenSize, show_.Items[shown]);
+  // Placed on the screen the frame is for: the main one, or the second monitor's.
+  Result<Rect> box = gb::DrawItemCaption(frame, fonts_, frame.size(), show_.Items[shown]);
   if (!box) return box.error();
   return {};
 }
 
 Status ItemRenderer::DrawOverlay(BitmapView frame, bool makePanel) {
-  Result<Rect> box = gb::DrawOverlay(frame, fonts_, window_.screenSize, show_.Header, show_.Strings);
+  Result<Rect> box = gb::DrawOverlay(frame, fonts_, frame.size(), show_.Header, show_.Strings);
   if (!box) return box.error();
   if (makePanel) {
     OverlayPanel panel{*box, Bitmap32(box->width(), box->height())};

@@ -48,7 +48,7 @@ struct WindowState {
   ImageTarget Image32;        // the main window
   ImageTarget SecondImage;    // the second screen's window, with MultiMonitor
   Size clientSize;            // the main window's client size: every frame's size
-  Size screenSize;            // the primary screen's size: captions are placed on it
+  Size screenSize;            // the primary screen's size (the second screen's frames take its own)
 };
 
 // A copy of the overlay's part of a frame, shown over a playing clip (which would cover it).
@@ -112,6 +112,10 @@ class ItemRenderer {
   Status ComposePicture(int32_t index, int32_t mode);
   void DrawPicture(int32_t index, Rect dest);
   ImageTarget& ChooseTarget();
+  bool NextTargetIsSecond() const;
+  Size SecondScreenSize() const;
+  void PrepareFrame(Size size);
+  Status ComposeForSecondScreen(int32_t index, int32_t mode);
   void Present(ImageTarget& target);
 
   Show& show_;

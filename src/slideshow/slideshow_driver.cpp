@@ -77,6 +77,7 @@ void SlideshowDriver::Adopt(Show show) { show_ = std::move(show); }
 
 Status SlideshowDriver::Load(Show show) {
   show_ = std::move(show);
+  mainWindow_.SetTitle(show_.Strings.Title);
   Result<uint32_t> painted = PaintStartBackground(show_, window_.clientSize, *services_.codecs);
   if (!painted) return painted.error();
   ReducePlayOneRandom(show_);
@@ -93,6 +94,7 @@ void SlideshowDriver::CreateSecondScreen() {
   if (services_.desktop->Monitors().size() < 2 || !services_.createMonitorWindow) return;
   secondWindow_ = services_.createMonitorWindow(1);
   if (!secondWindow_) return;
+  secondWindow_->SetTitle(show_.Strings.Title);
   window_.MultiMonitor = true;
   window_.SecondImage.canvas = &secondWindow_->screen();
   window_.SecondImage.bitmap = Bitmap32(secondWindow_->screen().size());
@@ -150,6 +152,7 @@ void SlideshowDriver::TimerTimer() {
     return;
   }
   timer_->SetEnabled(false);
+  FollowWindowSize();
   if (isPreview_) {
     ShowPreview();
   } else {
@@ -161,6 +164,20 @@ void SlideshowDriver::TimerTimer() {
   if (count > 1 && !isPreview_ && !window_.ClipPlaying && !TransBusy) timer_->SetEnabled(true);
   // A lone movie item is asked for again every display time.
   if (count == 1 && IsFlashExtension(show_.Items[0].Ext)) timer_->SetEnabled(true);
+}
+
+// A host may resize the window it gave us (the window follows it); the next frame takes the new
+// size, with the background painted again at that size.
+void SlideshowDriver::FollowWindowSize() {
+  const Size size = mainWindow_.screen().size();
+  if (size == window_.clientSize || size.width <= 0 || size.height <= 0) return;
+  window_.clientSize = size;
+  window_.screenSize = size;
+  window_.Image32.bitmap = Bitmap32(size);
+  if (!show_.BackgroundBitmap.empty()) {
+    show_.BackgroundBitmap.SetSize(size.width, size.height);
+    PaintBackground(show_);
+  }
 }
 
 void SlideshowDriver::RestartTimer() {

@@ -78,6 +78,7 @@ class SlideshowDriver {
 
  private:
   void ShowPreview();
+  void FollowWindowSize();
   void ArmFirstTimer();
   void ShowItem(int32_t index, bool desktopStart);
   uint32_t ItemInterval(int32_t item) const;

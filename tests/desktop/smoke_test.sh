@@ -18,7 +18,7 @@ for n in $(seq 91 140); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 800x600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill "$xvfb" 2>/dev/null || true; }
@@ -39,9 +39,16 @@ wait_exit() {
 }
 temp_left() { find "$TMPDIR" -mindepth 1 | head -1; }
 
+echo "0. no display at all: a clear message and a non-zero status, not an invisible saver"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$demo" /s 2>"$out/nodisplay.err" || status=$?
+[ "$status" != "0" ] && [ "$status" != "124" ] || fail "without a display the saver ran on (status $status)"
+grep -q "display" "$out/nodisplay.err" || fail "no message about the display: $(cat "$out/nodisplay.err")"
+
 echo "1. full screen: frames appear and change, a key ends it"
 "$demo" /s & saver=$!; pids+=("$saver")
 sleep 1.5
+xdotool search --name "^Glimmerbox Demo$" >/dev/null || fail "no window has the package's title"
 import -window root "$out/full-1.png"
 sleep 4
 import -window root "$out/full-2.png"
@@ -54,7 +61,7 @@ wait_exit "$saver" 2
 [ -z "$(temp_left)" ] || fail "temporary files were left: $(temp_left)"
 
 start_host() {
-  "$host_window" "$1" "$2" >"$out/host.id" & host=$!; pids+=("$host")
+  "$host_window" "$1" "$2" ${3:-} >"$out/host.id" & host=$!; pids+=("$host")
   for _ in $(seq 50); do [ -s "$out/host.id" ] && break; sleep 0.05; done
   window=$(cat "$out/host.id")
   [ -n "$window" ] || fail "the host window did not start"
@@ -89,5 +96,21 @@ kill -TERM "$saver"
 wait_exit "$saver" 2
 [ "$status" = "0" ] || fail "the saver did not end cleanly on SIGTERM ($status)"
 [ -z "$(temp_left)" ] || fail "temporary files were left after SIGTERM: $(temp_left)"
+
+echo "5. a key ends the saver after another program's window took the focus"
+# Buttons off, so the focus going away does not end it by itself; keys stay on.
+mkdir -p "$XDG_CONFIG_HOME/glimmerbox"
+printf '[savers."Glimmerbox Demo"]\nExitMouseButton = 0\nExitKeyboard = 1\n' >"$XDG_CONFIG_HOME/glimmerbox/settings.toml"
+"$demo" /s & saver=$!; pids+=("$saver")
+sleep 1.5
+start_host 200 200 focus
+sleep 0.5
+running_before=1; [ -e "/proc/$saver" ] || running_before=0
+xdotool key Escape
+wait_exit "$saver" 3
+[ "$running_before" = 1 ] || fail "the saver ended when another window took the focus with buttons off"
+[ "$status" = "0" ] || fail "a key did not end the saver while another window had the focus ($status)"
+kill "$host"
+rm "$XDG_CONFIG_HOME/glimmerbox/settings.toml"
 
 echo "desktop smoke test passed"

@@ -59,6 +59,22 @@ TEST(DecideExit, ButtonsActivationAndKeysFollowTheirSettings) {
   }
 }
 
+TEST(DecideExit, HeldF1AndF2RepeatNothing) {
+  // A held F2 would otherwise rewrite the wallpaper for every repeat the keyboard makes.
+  for (Key key : {Key::F1, Key::F2}) {
+    InputEvent repeated = KeyEv(K::KeyDown, key);
+    repeated.repeat = true;
+    ExitDecision d = DecideExit(repeated, ExitSettings{}, {}, {});
+    EXPECT_FALSE(d.exit);
+    EXPECT_FALSE(d.openPublisherPage);
+    EXPECT_FALSE(d.setWallpaper);
+  }
+  // Other keys end the saver as ever, repeated or not.
+  InputEvent other = KeyEv(K::KeyDown, Key::Other);
+  other.repeat = true;
+  EXPECT_TRUE(DecideExit(other, kOnlyKeyboard, {}, {}).exit);
+}
+
 TEST(DecideExit, F1AndF2) {
   ExitDecision f1 = DecideExit(KeyEv(K::KeyDown, Key::F1), kOnlyKeyboard, {}, {});
   EXPECT_TRUE(f1.exit);

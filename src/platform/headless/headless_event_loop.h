@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <map>
 #include <memory>
 #include <vector>
@@ -97,23 +98,40 @@ class HeadlessTimer final : public Timer {
 // A window for tests and tools: an in-memory screen, input a test injects, and whether it is shown.
 class HeadlessWindow final : public Window {
  public:
-  explicit HeadlessWindow(Size size) : screen_(size.width, size.height) {}
+  // origin: the window's top-left corner on the desktop (where a window manager put it).
+  explicit HeadlessWindow(Size size, Point origin = {}) : screen_(size.width, size.height), origin_(origin) {}
 
   Screen& screen() override { return screen_; }
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { onInput_ = std::move(handler); }
   void Show() override { visible_ = true; }
   void Hide() override { visible_ = false; }
+  void SetTitle(const std::string& title) override { title_ = title; }
 
   HeadlessScreen& headlessScreen() { return screen_; }
   bool visible() const { return visible_; }
   bool hasInputHandler() const { return static_cast<bool>(onInput_); }
-  // Delivers an event as the window system would.
+  const std::string& title() const { return title_; }
+  Point origin() const { return origin_; }
+  void SetOrigin(Point origin) { origin_ = origin; }
+  // Delivers an event as the window system would; a mouse position is a desktop position.
   void Inject(const InputEvent& event) {
     if (onInput_) onInput_(event);
+  }
+  // A mouse move at a position in the window's own coordinates (as window systems report it),
+  // delivered in desktop coordinates as the desktop back end does; located: the pointer's first
+  // report in this window.
+  void InjectMoveAt(Point client, bool located = false) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseMove;
+    e.located = located;
+    e.position = {client.x + origin_.x, client.y + origin_.y};
+    Inject(e);
   }
 
  private:
   HeadlessScreen screen_;
+  Point origin_;
+  std::string title_;
   std::function<void(const InputEvent&)> onInput_;
   bool visible_ = false;
 };

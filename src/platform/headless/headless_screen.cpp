@@ -15,6 +15,15 @@ void HeadlessScreen::Invalidate(Rect r) {
             std::max(dirty_.bottom, r.bottom)};
 }
 
+void HeadlessScreen::Resize(Size size) {
+  Bitmap32 next(size);
+  for (int32_t y = 0; y < std::min(size.height, buffer_.height()); ++y) {
+    std::copy_n(buffer_.Row(y), std::min(size.width, buffer_.width()), next.Row(y));
+  }
+  buffer_ = std::move(next);
+  dirty_ = buffer_.bounds();
+}
+
 void HeadlessScreen::Present() {
   dirty_ = Rect{};
   ++presentCount_;

@@ -17,6 +17,9 @@ class HeadlessScreen final : public Screen {
   void Invalidate(Rect r) override;
   void Present() override;
 
+  // A new size, as a host's window resized by its owner; what was drawn stays in the top-left.
+  void Resize(Size size);
+
   const Bitmap32& bitmap() const { return buffer_; }
   Bitmap32& bitmap() { return buffer_; }
   // Bounding box of everything invalidated since the last Present (empty when nothing was).

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_services.h"
 
+#include <memory>
+
 namespace gb {
 
 HeadlessServices::HeadlessServices(const HeadlessOptions& options)
@@ -14,6 +16,16 @@ SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fo
   services.settings = &settings;
   services.fonts = &fonts;
   services.codecs = &codecs;
+  if (desktop_.Monitors().size() > 1) {
+    services.createMonitorWindow = [this](int monitor) -> std::unique_ptr<Window> {
+      std::vector<Rect> monitors = desktop_.Monitors();
+      if (monitor < 0 || monitor >= static_cast<int>(monitors.size())) return nullptr;
+      const Rect& r = monitors[monitor];
+      auto window = std::make_unique<HeadlessWindow>(Size{r.width(), r.height()}, Point{r.left, r.top});
+      monitorWindows_.push_back(window.get());
+      return window;
+    };
+  }
   return services;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry.h"
 #include "platform/headless/headless_desktop.h"
@@ -28,9 +29,12 @@ class HeadlessServices {
   HeadlessServices(const HeadlessServices&) = delete;
   HeadlessServices& operator=(const HeadlessServices&) = delete;
 
-  // The run's services: the back end's parts with the caller's settings store and fonts. There is
-  // no second monitor's window to make.
+  // The run's services: the back end's parts with the caller's settings store and fonts. With more
+  // than one monitor on the desktop (HeadlessDesktop::SetMonitors), the saver may open a window
+  // of each further monitor's size at its place.
   SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs);
+  // The monitor windows made so far, in order; each lives as long as the saver that asked for it.
+  const std::vector<HeadlessWindow*>& monitorWindows() const { return monitorWindows_; }
 
   PumpMainThread& pump() { return pump_; }
   VirtualClock& clock() { return clock_; }
@@ -46,6 +50,7 @@ class HeadlessServices {
   HeadlessDesktop desktop_;
   HeadlessShell shell_;
   HeadlessWindow window_;
+  std::vector<HeadlessWindow*> monitorWindows_;
 };
 
 }  // namespace gb

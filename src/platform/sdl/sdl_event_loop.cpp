@@ -1,12 +1,21 @@
 #include "platform/sdl/sdl_event_loop.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/sdl/sdl_timer.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_query.h"
 
 namespace gb {
 
@@ -26,30 +35,112 @@ Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return Fail(std::string("cannot open the display: ") + SDL_GetError());
   }
+  // Without a display SDL falls back to drivers that show nothing (offscreen, dummy): a saver
+  // nobody can see would run until killed. A driver the user names in SDL_VIDEODRIVER is theirs.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name != "x11" && name != "wayland" && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_Quit();
+    return Fail("no usable display: neither an X display (DISPLAY) nor a Wayland one (WAYLAND_DISPLAY) could be opened");
+  }
   std::unique_ptr<SdlEventLoop> loop(new SdlEventLoop());
   loop->taskEvent_ = SDL_RegisterEvents(1);
   if (loop->taskEvent_ == static_cast<uint32_t>(-1)) return Fail("no SDL user event left");
+  loop->wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (loop->wakeFd_ < 0) return Fail(std::string("no wake-up descriptor: ") + std::strerror(errno));
   return loop;
 }
 
 SdlEventLoop::SdlEventLoop() : mainThreadId_(std::this_thread::get_id()) {}
 
-SdlEventLoop::~SdlEventLoop() { SDL_Quit(); }
+SdlEventLoop::~SdlEventLoop() {
+  // Posted work that never ran is dropped with the loop; nobody waits for it.
+  for (SdlTask* task : tasks_) {
+    if (!task->waited) delete task;
+  }
+  if (wakeFd_ >= 0) close(wakeFd_);
+  SDL_Quit();
+}
 
 std::unique_ptr<Timer> SdlEventLoop::CreateTimer() { return std::make_unique<SdlTimer>(*this); }
 
 void SdlEventLoop::RemoveTimer(SdlTimer* timer) { std::erase(timers_, timer); }
 
-void SdlEventLoop::AddWindow(SdlWindow* window) { windows_[window->id()] = window; }
+void SdlEventLoop::AddWindow(SdlWindow* window) {
+  windows_[window->id()] = window;
+  if (x11Display_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window->sdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11) {
+    x11Display_ = info.info.x11.display;
+    pollsDisplay_ = true;
+  }
+}
 
 void SdlEventLoop::RemoveWindow(SdlWindow* window) { windows_.erase(window->id()); }
 
 void SdlEventLoop::PushTask(SdlTask* task) {
-  SDL_Event event{};
-  event.type = taskEvent_;
-  event.user.data1 = task;
-  // The queue holds thousands of events; a full queue only happens under a flood, so wait it out.
-  while (SDL_PushEvent(&event) < 0) SDL_Delay(1);
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(task);
+  }
+  uint64_t one = 1;
+  // The counter only saturates after 2^64 - 2 unread wake-ups; a failed write still left it set.
+  [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+  if (!pollsDisplay_) {
+    SDL_Event event{};
+    event.type = taskEvent_;
+    SDL_PushEvent(&event);  // a full queue is awake anyway
+  }
+}
+
+bool SdlEventLoop::TasksQueued() {
+  std::lock_guard lock(tasksMutex_);
+  return !tasks_.empty();
+}
+
+bool SdlEventLoop::RunTasks() {
+  bool ran = false;
+  for (;;) {
+    SdlTask* task = nullptr;
+    {
+      std::lock_guard lock(tasksMutex_);
+      if (tasks_.empty()) return ran;
+      task = tasks_.front();
+      tasks_.pop_front();
+    }
+    ran = true;
+    task->fn();
+    if (!task->waited) {
+      delete task;
+      continue;
+    }
+    std::lock_guard lock(task->mutex);
+    task->done = true;
+    task->cv.notify_one();
+  }
+}
+
+void SdlEventLoop::DrainWakeup() {
+  uint64_t count;
+  while (read(wakeFd_, &count, sizeof count) > 0) {
+  }
+}
+
+void SdlEventLoop::Wait(uint32_t timeoutMs) {
+  SDL_PumpEvents();
+  if (TasksQueued() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  if (!pollsDisplay_) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+    SDL_FlushEvent(taskEvent_);
+    DrainWakeup();
+    return;
+  }
+  // Events Xlib already read off the connection would not wake poll().
+  if (X11EventsQueued(x11Display_)) return;
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {X11ConnectionFd(x11Display_), POLLIN, 0}};
+  poll(fds, 2, static_cast<int>(timeoutMs));  // a signal (SIGTERM) ends it early, as it should
+  DrainWakeup();
 }
 
 void SdlEventLoop::Invoke(const std::function<void()>& fn) {
@@ -93,18 +184,7 @@ void SdlEventLoop::FireDueTimers() {
 }
 
 void SdlEventLoop::Dispatch(const SDL_Event& event) {
-  if (event.type == taskEvent_) {
-    auto* task = static_cast<SdlTask*>(event.user.data1);
-    task->fn();
-    if (!task->waited) {
-      delete task;
-      return;
-    }
-    std::lock_guard lock(task->mutex);
-    task->done = true;
-    task->cv.notify_one();
-    return;
-  }
+  if (event.type == taskEvent_) return;  // only a wake-up; the task is in our queue
   if (event.type == SDL_QUIT) {
     if (onQuitRequest_) onQuitRequest_(); else Quit();
     return;
@@ -118,15 +198,23 @@ void SdlEventLoop::Dispatch(const SDL_Event& event) {
     default: return;
   }
   auto it = windows_.find(windowId);
-  if (it != windows_.end()) it->second->HandleEvent(event);
+  if (it != windows_.end()) {
+    it->second->HandleEvent(event);
+    return;
+  }
+  // Keys reach us through our grab while SDL still thinks another program has the focus.
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    for (auto& [id, window] : windows_) {
+      if (window->grabbed()) return window->HandleEvent(event);
+    }
+  }
 }
 
 void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
+  Wait(timeoutMs);
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs))) {
-    Dispatch(event);
-    while (!quitting_ && SDL_PollEvent(&event)) Dispatch(event);
-  }
+  while (!quitting_ && SDL_PollEvent(&event)) Dispatch(event);
+  RunTasks();
   FireDueTimers();
   bool hostGone = false;
   for (auto& [id, window] : windows_) {
@@ -142,16 +230,13 @@ void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
 void SdlEventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
   uint64_t end = SDL_GetTicks64() + maxWaitMilliseconds;
   for (;;) {
-    SDL_PumpEvents();
-    SDL_Event event;
-    bool ran = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, taskEvent_, taskEvent_) > 0) {
-      Dispatch(event);
-      ran = true;
-    }
+    bool ran = RunTasks();
     for (auto& [id, window] : windows_) window->Present();
-    if (ran || SDL_GetTicks64() >= end) return;
-    SDL_Delay(1);
+    uint64_t now = SDL_GetTicks64();
+    if (ran || now >= end) return;
+    pollfd fd{wakeFd_, POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(end - now));
+    DrainWakeup();
   }
 }
 

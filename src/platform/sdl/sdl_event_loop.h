@@ -1,11 +1,20 @@
-// The desktop event loop on SDL: serves MainThread calls through SDL user events, fires timers on
-// the main thread, routes input to windows and presents what they changed. It sleeps in
-// SDL_WaitEventTimeout between events, so an idle show costs no CPU.
+// The desktop event loop on SDL: serves MainThread calls from its own queue, fires timers on the
+// main thread, routes input to windows and presents what they changed. Between events it sleeps,
+// so an idle show costs no CPU.
+//
+// Work from other threads wakes the loop through a wake-up descriptor of our own, never through the
+// window system: SDL's own wake-up goes to a window, and a window another program created (a
+// host's, the root window) passes it to its owner, not to us. On X11 the loop sleeps in poll() on
+// the display connection and the wake-up descriptor together; until it knows the display
+// connection, and on other video drivers, it sleeps in SDL_WaitEventTimeout and a task also pushes
+// an SDL event to end that wait.
 #pragma once
 
 #include <SDL.h>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,9 +64,21 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   void FireDueTimers();
   uint32_t MillisecondsToNextTimer() const;
   void PushTask(struct SdlTask* task);
+  // Runs every queued task; true when there was one.
+  bool RunTasks();
+  bool TasksQueued();
+  // Sleeps until an event, a task or the timeout.
+  void Wait(uint32_t timeoutMs);
+  // Reads the wake-up descriptor empty.
+  void DrainWakeup();
 
   std::thread::id mainThreadId_;
-  uint32_t taskEvent_ = 0;
+  uint32_t taskEvent_ = 0;  // an SDL event that only ends SDL_WaitEventTimeout
+  int wakeFd_ = -1;         // an eventfd written for every task
+  void* x11Display_ = nullptr;  // SDL's display connection, once a window tells us it
+  std::atomic<bool> pollsDisplay_{false};
+  std::mutex tasksMutex_;
+  std::deque<struct SdlTask*> tasks_;
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::map<uint32_t, SdlWindow*> windows_;

@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/sdl/sdl_event_loop.h"
@@ -33,10 +34,15 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::CreateFullScreen(SdlEventLoop& loo
   if (SDL_GetDisplayBounds(displayIndex, &bounds) != 0) {
     return Fail("no monitor " + std::to_string(displayIndex) + ": " + SDL_GetError());
   }
-  uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
+  // Desktop full screen becomes the window system's own full-screen state (_NET_WM_STATE_FULLSCREEN
+  // on X11, set_fullscreen on Wayland) on the monitor the window is placed on: above panels, and
+  // never moved by a window manager to where it pleases.
+  uint32_t flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                   SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
   SDL_Window* w = SDL_CreateWindow("Screen Saver", bounds.x, bounds.y, bounds.w, bounds.h, flags);
   if (!w) return Fail(std::string("cannot create the saver window: ") + SDL_GetError());
   std::unique_ptr<SdlWindow> window(new SdlWindow(loop, w, false));
+  window->grabInput_ = displayIndex == 0;
   window->Resize(bounds.w, bounds.h);
   return window;
 }
@@ -52,23 +58,52 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::CreateForeign(SdlEventLoop& loop, 
 
 SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign)
     : loop_(loop), window_(window), id_(SDL_GetWindowID(window)), foreign_(foreign) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  x11_ = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
   loop_.AddWindow(this);
 }
 
 SdlWindow::~SdlWindow() {
   loop_.RemoveWindow(this);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::Show() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
+  Grab();
   Invalidate(buffer_.bounds());
   Present();
 }
 
+void SdlWindow::SetTitle(const std::string& title) {
+  if (!foreign_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// A screen saver sees every key and click, whichever window held the focus before it came up. On
+// X11 the grab is the server's and the pointer still reaches the saver's other windows; it fails
+// while the window is not yet viewable or another program holds a grab, so it is tried again at
+// every poll. Elsewhere SDL's keyboard grab is what the window system offers.
+void SdlWindow::Grab() {
+  if (!grabInput_ || grabbed_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    grabbed_ = X11GrabInput(info.info.x11.display, info.info.x11.window);
+    return;
+  }
+  SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+  grabbed_ = true;
+}
+
 void SdlWindow::Hide() {
-  if (!foreign_) SDL_HideWindow(window_);
+  if (foreign_) return;
+  SDL_HideWindow(window_);  // unmapping ends an X11 grab
+  grabbed_ = false;
+  grabInput_ = false;
 }
 
 // The size as the window system has it: SDL learns nothing of a foreign window's resizes.
@@ -97,6 +132,7 @@ void SdlWindow::Resize(int width, int height) {
 }
 
 void SdlWindow::Poll() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) Grab();
   if (foreign_ && !gone_) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -112,6 +148,20 @@ void SdlWindow::Poll() {
   if (!gone_) Present();
 }
 
+// SDL reports the mouse in the window's own coordinates, and the window manager may have put the
+// window anywhere, or be moving it while the motion is reported. On X11 the server's own root
+// position is asked for; elsewhere the window's place is added (a full-screen Wayland surface
+// sits at its output's corner).
+Point SdlWindow::PointerOnDesktop(Point client) const {
+  int x = 0, y = 0;
+  if (x11_) {
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+  }
+  SDL_GetWindowPosition(window_, &x, &y);
+  return {client.x + x, client.y + y};
+}
+
 void SdlWindow::Invalidate(Rect r) {
   Rect c = r.Normalized().Intersected(buffer_.bounds());
   if (c.IsEmpty()) return;
@@ -120,8 +170,9 @@ void SdlWindow::Invalidate(Rect r) {
 
 void SdlWindow::Present() {
   if (dirty_.empty()) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  SDL_Surface* target = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
   if (!target) {
+    PresentThroughRenderer();
     dirty_.clear();
     return;
   }
@@ -139,25 +190,66 @@ void SdlWindow::Present() {
   dirty_.clear();
 }
 
+void SdlWindow::ReportPresentFailure(const char* what) {
+  if (presentFailed_) return;
+  presentFailed_ = true;
+  std::fprintf(stderr, "glimmerbox: cannot show frames (%s): %s\n", what, SDL_GetError());
+}
+
+// The window's picture as a streaming texture: changed rectangles are uploaded, the whole texture
+// is drawn and presented.
+void SdlWindow::PresentThroughRenderer() {
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return ReportPresentFailure("no renderer");
+  }
+  if (texture_) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture_, nullptr, nullptr, &w, &h);
+    if (w != buffer_.width() || h != buffer_.height()) {
+      SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+    }
+  }
+  if (!texture_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, buffer_.width(),
+                                 buffer_.height());
+    if (!texture_) return ReportPresentFailure("no texture");
+    dirty_.assign(1, SDL_Rect{0, 0, buffer_.width(), buffer_.height()});
+  }
+  for (const SDL_Rect& r : dirty_) {
+    const Pixel* first = buffer_.Row(r.y) + r.x;
+    if (SDL_UpdateTexture(texture_, &r, first, buffer_.width() * 4) != 0) return ReportPresentFailure("texture upload");
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
 void SdlWindow::HandleEvent(const SDL_Event& event) {
   InputEvent input;
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resize(event.window.data1, event.window.data2);
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Invalidate(buffer_.bounds());
-      // Losing the focus is the user switching away; gaining it happens when the saver's own
-      // window appears and is not the user's doing.
-      if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
-      input.kind = InputEvent::Kind::Activation;
-      break;
-    case SDL_MOUSEMOTION:
-      // SDL reports one motion right after a window appears; it is not the user's.
-      if (!sawFirstMotion_) {
-        sawFirstMotion_ = true;
+      // Both ways: the exit rule tells focus moving between the saver's own windows from focus
+      // going to another program.
+      if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST && event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED) {
         return;
       }
+      input.kind = InputEvent::Kind::Activation;
+      input.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      // Under our grab the user cannot give another program the focus; a program that took it
+      // (a notice popping up) would leave SDL reporting no keys at all. Take it back: the gain
+      // that follows at once makes the exit rule see no activation.
+      if (!input.active && grabbed_ && x11_) SDL_SetWindowInputFocus(window_);
+      break;
+    case SDL_MOUSEMOTION:
       input.kind = InputEvent::Kind::MouseMove;
-      input.position = {event.motion.x, event.motion.y};
+      input.position = PointerOnDesktop({event.motion.x, event.motion.y});
+      // SDL reports one motion right after a window appears, and the pointer's first report in a
+      // window says where it is, not that it moved.
+      input.located = !sawFirstMotion_;
+      sawFirstMotion_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT &&
@@ -170,6 +262,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP:
       input.kind = KeyKind(event.key);
       input.key = TranslateKey(event.key.keysym.sym);
+      input.repeat = event.key.repeat != 0;
       break;
     default:
       return;

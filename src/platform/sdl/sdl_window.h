@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
@@ -21,7 +22,8 @@ class SdlEventLoop;
 
 class SdlWindow final : public Window, public Screen {
  public:
-  // Full screen, borderless and on top, covering monitor displayIndex.
+  // Full screen on monitor displayIndex, asked of the window system (so above its panels), with
+  // the keyboard and, where it is the only window, the pointer grabbed once shown.
   static Result<std::unique_ptr<SdlWindow>> CreateFullScreen(SdlEventLoop& loop, int displayIndex);
   // Draws into an existing native window (an X11 window id on X11). Such a window gets no input
   // from SDL and no resize notice: its size is polled.
@@ -29,15 +31,19 @@ class SdlWindow final : public Window, public Screen {
   ~SdlWindow() override;
 
   uint32_t id() const { return id_; }
+  SDL_Window* sdlWindow() const { return window_; }
   bool foreign() const { return foreign_; }
   // A foreign window that no longer exists (its host closed it).
   bool gone() const { return gone_; }
+  // Holds the keyboard (and pointer) grab: key events SDL addresses to no window are this one's.
+  bool grabbed() const { return grabbed_; }
 
   // Window
   Screen& screen() override { return *this; }
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { onInput_ = std::move(handler); }
   void Show() override;
   void Hide() override;
+  void SetTitle(const std::string& title) override;
 
   // Screen
   BitmapView buffer() override { return buffer_.view(); }
@@ -52,13 +58,25 @@ class SdlWindow final : public Window, public Screen {
   SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign);
   void Resize(int width, int height);
   Size NativeSize();
+  void Grab();
+  Point PointerOnDesktop(Point client) const;
+  // Copies the changed rectangles through SDL's renderer: for video drivers without a window
+  // surface (Wayland with software presenting asked for).
+  void PresentThroughRenderer();
+  void ReportPresentFailure(const char* what);
 
   SdlEventLoop& loop_;
   SDL_Window* window_;
   uint32_t id_;
   bool foreign_;
+  bool x11_ = false;
   bool sawFirstMotion_ = false;
   bool gone_ = false;
+  bool grabInput_ = false;
+  bool grabbed_ = false;
+  bool presentFailed_ = false;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
   Bitmap32 buffer_;
   std::vector<SDL_Rect> dirty_;
   std::function<void(const InputEvent&)> onInput_;

@@ -43,6 +43,20 @@ std::optional<Size> X11WindowSize(void* display, uint64_t window) {
   return Size{attributes.width, attributes.height};
 }
 
+int X11ConnectionFd(void* display) { return ConnectionNumber(static_cast<Display*>(display)); }
+
+bool X11EventsQueued(void* display) { return XEventsQueued(static_cast<Display*>(display), QueuedAfterFlush) > 0; }
+
+bool X11GrabInput(void* display, uint64_t window) {
+  auto* d = static_cast<Display*>(display);
+  auto w = static_cast<::Window>(window);
+  if (XGrabKeyboard(d, w, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) return false;
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  // The keyboard alone is what the exit rule needs most; a pointer grab that fails is tried no more.
+  XGrabPointer(d, w, True, mask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  return true;
+}
+
 uint64_t X11RootWindow() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;

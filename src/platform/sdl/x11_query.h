@@ -18,6 +18,15 @@ std::optional<Bitmap32> X11RootSnapshot(Size size);
 // gone.
 std::optional<Size> X11WindowSize(void* display, uint64_t window);
 
+// The file descriptor of a display connection, to wait on beside others.
+int X11ConnectionFd(void* display);
+// Flushes requests, then says whether events wait in Xlib's queue (poll() would not see those).
+bool X11EventsQueued(void* display);
+
+// Grabs keyboard and pointer for window (pointer events over the program's other windows still go
+// to those). False while the window is not viewable or another client holds a grab.
+bool X11GrabInput(void* display, uint64_t window);
+
 // The root window of the default display, or 0 when there is no display.
 uint64_t X11RootWindow();
 
