@@ -93,7 +93,7 @@ class SaverRun : public ::testing::Test {
     SaverServices services = platform_.Services(store_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
-    main_ = std::make_unique<TSSWindow>(RoleChoice{role, std::nullopt, false, 'S'}, services, packageFile_, window_);
+    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}}, services, packageFile_, window_);
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
@@ -141,6 +141,8 @@ class SaverRun : public ::testing::Test {
   std::unique_ptr<TransPlatform> trans_;
   std::unique_ptr<TSSWindow> main_;
   std::vector<ShownItem> shown_;
+  // Set before starting: the saver draws inside this host's window, as under XScreenSaver.
+  std::optional<uint64_t> hostWindow_;
 };
 
 }  // namespace gb::testing

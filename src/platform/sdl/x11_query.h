@@ -18,6 +18,10 @@ std::optional<Bitmap32> X11RootSnapshot(Size size);
 // gone.
 std::optional<Size> X11WindowSize(void* display, uint64_t window);
 
+// Whether a window of that number exists on the default display: SDL cannot draw into one that
+// does not (it fails deep inside, or aborts). False when there is no X11 display.
+bool X11WindowExists(uint64_t window);
+
 // The root window of the default display, or 0 when there is no display.
 uint64_t X11RootWindow();
 
