@@ -90,7 +90,7 @@ class SaverRun : public ::testing::Test {
     auto fonts = MakeSystemFontEngine();
     EXPECT_TRUE(fonts);
     fonts_ = std::move(*fonts);
-    SaverServices services = platform_.Services(store_, *fonts_, codecs_);
+    SaverServices services = platform_.Services(*settings_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
     main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}}, services, packageFile_, window_);
@@ -134,6 +134,7 @@ class SaverRun : public ::testing::Test {
   HeadlessShell& shell_ = platform_.shell();
   HeadlessWindow& window_ = platform_.window();
   MemorySettingsStore store_;
+  SettingsStore* settings_ = &store_;  // the store the run reads; a test may put a file's in its place
   PackageContent content_;
   std::filesystem::path packageFile_;
   std::unique_ptr<FontEngine> fonts_;
