@@ -24,7 +24,9 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill "$xvfb" 2>/dev/null || true; }
 trap cleanup EXIT
 export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+# A busy machine (other suites run beside this one) can take seconds to start the server.
+for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "the X server $display did not start"; exit 1; }
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -44,17 +46,17 @@ sane=(env --default-signal)
 reset_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$(dirname "$settings")"; }
 
 "$host_window" 320 240 >"$out/host.id" & host=$!; pids+=("$host")
-for _ in $(seq 50); do [ -s "$out/host.id" ] && break; sleep 0.05; done
+for _ in $(seq 100); do [ -s "$out/host.id" ] && break; sleep 0.1; done
 window=$(cat "$out/host.id")
 [ -n "$window" ] || { echo "the host window did not start"; exit 1; }
 
 cp "$demo" "$out/damaged-saver"
 truncate -s -3 "$out/damaged-saver"
 
-# Runs "$@" in the background with stderr to $out/err; ends with status set (3 s at most).
+# Runs "$@" in the background with stderr to $out/err; ends with status set (5 s at most).
 run() {
   "$@" 2>"$out/err" & local pid=$!; pids+=("$pid")
-  wait_exit "$pid" 3
+  wait_exit "$pid" 5
 }
 expect() {  # expect LABEL STATUS TEXT...: the last run ended with STATUS and its stderr names every TEXT
   local label=$1 want=$2; shift 2
@@ -77,7 +79,7 @@ XSCREENSAVER_WINDOW=$window run "$out/damaged-saver"; expect "damaged package, X
 # would end the program at the limit is ignored, as the shell passes it on).
 # stderr goes through a pipe, which the limit does not cover.
 (trap '' XFSZ; ulimit -f 0; exec "$demo" -window-id "$window") 2> >(cat >"$out/err") & pid=$!; pids+=("$pid")
-wait_exit "$pid" 3; sleep 0.3; expect "full temporary folder" 1 "$TMPDIR" "SSBG" "File too large"
+wait_exit "$pid" 5; sleep 0.3; expect "full temporary folder" 1 "$TMPDIR" "SSBG" "File too large"
 # A read-only temporary folder, as an ordinary user (the superuser writes anywhere).
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   mkdir -p "$out/ro"; chmod 0555 "$out/ro"; chmod o+rx "$out" "$out/config" 2>/dev/null || true

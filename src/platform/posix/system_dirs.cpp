@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
