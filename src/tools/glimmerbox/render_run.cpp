@@ -119,8 +119,9 @@ int RunRender(const RenderOptions& options) {
     if (main.Start()) {
       window.Show();
       loop.Run();
-    } else if (!platform.desktop().errorBoxes().empty()) {
-      std::fprintf(stderr, "glimmerbox render: %s\n", platform.desktop().errorBoxes().front().text.c_str());
+    } else {
+      // The cause is on stderr already; the box a user would have seen follows it.
+      for (const auto& box : platform.desktop().errorBoxes()) std::fprintf(stderr, "glimmerbox render: %s\n", box.text.c_str());
       status = 1;
     }
     frames.CaptureUpTo(clock.Ticks());
