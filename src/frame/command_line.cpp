@@ -20,11 +20,22 @@ std::optional<uint64_t> ParseWindowId(std::string_view text) {
 
 namespace {
 
+RoleChoice HostedSaver(std::optional<uint64_t> window, std::string error = {}) {
+  return RoleChoice{Role::Saver, window, false, 'S', std::move(error)};
+}
+
+RoleChoice FromHostWindowVariable(std::string_view value) {
+  if (auto id = ParseWindowId(value)) return HostedSaver(id);
+  return HostedSaver(std::nullopt, "XSCREENSAVER_WINDOW is not a window number: \"" + std::string(value) + "\"");
+}
+
 std::optional<RoleChoice> HostForm(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S'};
-    if ((args[i] == "-window-id" || args[i] == "--window-id") && i + 1 < args.size()) {
-      if (auto id = ParseWindowId(args[i + 1])) return RoleChoice{Role::Saver, id, false, 'S'};
+    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S', {}};
+    if (args[i] == "-window-id" || args[i] == "--window-id") {
+      if (i + 1 >= args.size()) return HostedSaver(std::nullopt, args[i] + " needs a window number");
+      if (auto id = ParseWindowId(args[i + 1])) return HostedSaver(id);
+      return HostedSaver(std::nullopt, args[i] + ": not a window number: \"" + args[i + 1] + "\"");
     }
   }
   return std::nullopt;
@@ -36,33 +47,34 @@ RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscree
   if (auto host = HostForm(args)) {
     // XScreenSaver names its own window, the virtual root, in the environment: "-root" then means
     // that window, not the display's real root.
-    if (host->root) {
-      if (auto id = ParseWindowId(xscreensaverWindow)) return RoleChoice{Role::Saver, id, false, 'S'};
-    }
+    if (host->root && !xscreensaverWindow.empty()) return FromHostWindowVariable(xscreensaverWindow);
     return *host;
   }
 
   bool hasSwitch = !args.empty() && args[0].size() >= 2 && (args[0][0] == '/' || args[0][0] == '-');
-  if (!hasSwitch && !xscreensaverWindow.empty()) {
-    if (auto id = ParseWindowId(xscreensaverWindow)) return RoleChoice{Role::Saver, id, false, 'S'};
-  }
+  if (!hasSwitch && !xscreensaverWindow.empty()) return FromHostWindowVariable(xscreensaverWindow);
   if (args.empty() || args[0].size() < 2) return RoleChoice{};
 
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][1])));
   switch (letter) {
     case 'S':
-      return RoleChoice{Role::Saver, std::nullopt, false, letter};
+      return RoleChoice{Role::Saver, std::nullopt, false, letter, {}};
     case 'P': {
-      // A preview without a usable window number has nowhere to draw; it still takes the role and
-      // simply shows nothing.
-      std::optional<uint64_t> window;
-      if (args.size() > 1) window = ParseWindowId(args[1]);
-      return RoleChoice{Role::Preview, window, false, letter};
+      // A preview without a usable window number has nowhere to draw: it ends at once.
+      RoleChoice preview{Role::Preview, std::nullopt, false, letter, {}};
+      if (args.size() < 2) {
+        preview.error = args[0] + " needs the number of the window to draw into";
+      } else if (auto id = ParseWindowId(args[1])) {
+        preview.window = id;
+      } else {
+        preview.error = args[0] + ": not a window number: \"" + args[1] + "\"";
+      }
+      return preview;
     }
     case 'A':
-      return RoleChoice{Role::Password, std::nullopt, false, letter};
+      return RoleChoice{Role::Password, std::nullopt, false, letter, {}};
     default:
-      return RoleChoice{Role::Config, std::nullopt, false, letter};
+      return RoleChoice{Role::Config, std::nullopt, false, letter, {}};
   }
 }
 

@@ -26,6 +26,9 @@ struct RoleChoice {
   bool root = false;
   // The letter that chose the role, upper-cased ('S', 'P', 'A', 'C', ...), 0 when none.
   char letter = 0;
+  // Why the role cannot run (a missing or malformed window number); empty when it can. A role
+  // with an error ends at once with that message and a failure status.
+  std::string error;
 };
 
 // Chooses the role from the arguments (without the program name) and the value of the
@@ -37,6 +40,9 @@ struct RoleChoice {
 // argument, upper-cased, picks the role — S saver, P preview (window number in the second
 // argument), A password, anything else the panel. With no switch argument at all, a set
 // XSCREENSAVER_WINDOW means the host started us to draw into that window; otherwise the panel opens.
+//
+// A host form or a preview whose window number is missing or malformed keeps its role and carries
+// an error: only a host starts these forms, and nobody would see a panel opened in their place.
 RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscreensaverWindow);
 
 // A window number in decimal or, with a 0x prefix, hexadecimal; nothing when it is not one.

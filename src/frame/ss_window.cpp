@@ -85,10 +85,20 @@ void TSSWindow::FormCreateConfig() {
 
 void TSSWindow::FormShow() { startCursor_ = services_.desktop->CursorPos(); }
 
-void TSSWindow::ShowReadError() {
-  services_.desktop->ShowCursor(true);
-  const std::string& title = driver_.show().Strings.Title;
-  services_.desktop->ErrorBox(title.empty() ? std::string(kDefaultTitle) : title, std::string(kPackageErrorText));
+void TSSWindow::ReportFailure(std::string cause) {
+  std::fprintf(stderr, "glimmerbox: %s\n", cause.c_str());
+  failure_ = std::move(cause);
+}
+
+void TSSWindow::ShowReadError(std::string cause) {
+  ReportFailure(std::move(cause));
+  // Inside a host's window (XScreenSaver) the box would sit hidden behind the host's blanking, with
+  // nobody to close it: the message on stderr is all there is.
+  if (!Hosted()) {
+    services_.desktop->ShowCursor(true);
+    const std::string& title = driver_.show().Strings.Title;
+    services_.desktop->ErrorBox(title.empty() ? std::string(kDefaultTitle) : title, std::string(kPackageErrorText));
+  }
   services_.loop->Quit();
 }
 
@@ -97,7 +107,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   auto reader = PackageReader::Open(exeName);
   if (!reader) {
     // Not being able to open our own file is not a damaged package: nothing is shown.
-    std::fprintf(stderr, "glimmerbox: %s\n", reader.message().c_str());
+    ReportFailure(reader.message());
     services_.loop->Quit();
     return false;
   }
@@ -108,14 +118,17 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     exitLink_ = show.Strings.Exitlink;
     driver_.Adopt(std::move(show));
   };
-  auto fail = [&] {
+  auto fail = [&](std::string cause) {
     keep();
-    ShowReadError();
+    ShowReadError(std::move(cause));
     return false;
   };
-  if (!reader->ReadHead(show)) return fail();
+  if (!reader->ReadHead(show)) return fail(reader->reason());
 
-  if (!ReadUserSettings(*services_.settings, show.Header, show.Strings)) return fail();
+  if (auto read = ReadUserSettings(*services_.settings, show.Header, show.Strings); !read) {
+    return fail(SettingsCause(read.message()));
+  }
+  settingsRead_ = true;
   settings_ = DefaultSettings(show.Header, show.Strings);
   ApplySettingsToControls(settings_, panel_);
   ShowPackageInPanel(show.Header, show.Strings, panel_);
@@ -124,20 +137,28 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     return true;
   }
 
-  if (!reader->ReadTables(show)) return fail();
+  if (!reader->ReadTables(show)) return fail(reader->reason());
   auto tempDir = TempDir();
-  if (!tempDir) return fail();
+  if (!tempDir) return fail(tempDir.message());
   show.tempDir = *tempDir;
   show.MemImages.Reset(show.Header.ItemCount);
   auto cacheMiB = ReadPictureCacheMiB(*services_.settings, show.Strings.Title);
-  if (!cacheMiB) return fail();
+  if (!cacheMiB) return fail(SettingsCause(cacheMiB.message()));
   show.MemImages.SetBudget(int64_t{*cacheMiB} << 20);
   exitLink_ = show.Strings.Exitlink;
-  if (!driver_.Load(std::move(show))) {
-    ShowReadError();
+  if (auto loaded = driver_.Load(std::move(show)); !loaded) {
+    ShowReadError("the background picture: " + loaded.message());
     return false;
   }
   return true;
+}
+
+std::string TSSWindow::SettingsCause(const std::string& message) const {
+  // The store's own errors (a file that does not parse or cannot be read) name the file already;
+  // a value of the wrong type names only its key.
+  std::string where = services_.settings->Location();
+  if (where.empty() || message.starts_with(where)) return message;
+  return where + ": " + message;
 }
 
 ExitSettings TSSWindow::exitSettings() const {
@@ -232,9 +253,11 @@ void TSSWindow::FormClose() {
       RemoveQuietly(show.TempFile("SSSND", show.Melodies[show.MelodyIndex].Ext));
     }
     if (isSaver_ && !exitLink_.empty()) services_.shell->Open(exitLink_);
-    if (!isSaver_) {
+    // Settings that could not be read are not written: that would put the panel's defaults over
+    // the user's file.
+    if (!isSaver_ && settingsRead_) {
       if (auto written = WriteUserSettings(*services_.settings, show.Strings.Title, panel_); !written) {
-        std::fprintf(stderr, "glimmerbox: the settings could not be saved: %s\n", written.message().c_str());
+        ReportFailure("the settings could not be saved: " + written.message());
       }
     }
   }

@@ -39,7 +39,8 @@ class TSSWindow {
   void FormCreate();
   void FormShow();
   // Reads the package, the user's settings and, unless settingsOnly, the tables and the
-  // background. On failure shows the one error message and asks the loop to quit.
+  // background. On failure shows the one error message (inside a host's window: none), writes the
+  // specific cause on stderr and asks the loop to quit.
   bool ReadData(bool settingsOnly);
 
   // The slideshow clock, run by the driver.
@@ -76,11 +77,18 @@ class TSSWindow {
   // The link opened after a saver run: the package's, or the publisher's page after F1.
   const std::string& exitLink() const { return exitLink_; }
   SlideshowDriver& driver() { return driver_; }
+  // What went wrong in this run (which file, key, folder, system error), as written on stderr;
+  // empty while nothing failed. The program's exit status follows it.
+  const std::string& failure() const { return failure_; }
+  // Drawing into a window someone else made (XScreenSaver's forms): no one can answer a box there.
+  bool Hosted() const { return role_.role == Role::Saver && (role_.window || role_.root); }
 
  private:
   void FormCreateSaver();
   void FormCreateConfig();
-  void ShowReadError();
+  void ShowReadError(std::string cause);
+  void ReportFailure(std::string cause);
+  std::string SettingsCause(const std::string& message) const;
   ExitSettings exitSettings() const;
   // A focus change, held until the window system has told where the focus went.
   void FocusChanged(bool gained);
@@ -100,6 +108,8 @@ class TSSWindow {
   bool suspended_ = false;
   bool closed_ = false;
   bool hooked_ = false;
+  bool settingsRead_ = false;
+  std::string failure_;
   Point startCursor_;
   // Focus moving between the saver's own windows (the main window shown after the second screen's)
   // is the window system's doing, not the user's: a loss counts only when no gain of one of our

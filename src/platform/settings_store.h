@@ -56,6 +56,9 @@ class SettingsStore {
   // Stores `values` under `key`, creating the key when it is missing. Values of the key not named
   // here keep theirs; other keys are untouched. Either every value is stored or, on error, none.
   virtual Status Write(std::string_view key, const SettingValues& values) = 0;
+  // Where the values live, for messages naming a bad value (a file's path); empty when the store
+  // has no place a user could look at.
+  virtual std::string Location() const { return {}; }
 };
 
 }  // namespace gb

@@ -129,6 +129,8 @@ Result<std::optional<SettingValues>> TomlSettingsStore::Read(std::string_view ke
   return Found(std::move(values));
 }
 
+std::string TomlSettingsStore::Location() const { return PathText(file_); }
+
 Status TomlSettingsStore::Write(std::string_view key, const SettingValues& values) {
   if (!IsUtf8(key)) return Fail("settings title is not UTF-8 text");
   fs::path target = WriteTarget(file_);

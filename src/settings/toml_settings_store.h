@@ -27,6 +27,7 @@ class TomlSettingsStore final : public SettingsStore {
 
   Result<std::optional<SettingValues>> Read(std::string_view key) override;
   Status Write(std::string_view key, const SettingValues& values) override;
+  std::string Location() const override;
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -14,6 +14,7 @@ struct RoleCase {
   Role role;
   std::optional<uint64_t> window;
   bool root;
+  bool unusable = false;  // the role cannot run: an error and a failure status, nothing else
 };
 
 TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
@@ -24,8 +25,8 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
       {{"/S", "ignored"}, "", Role::Saver, std::nullopt, false},
       {{"/p", "1234"}, "", Role::Preview, 1234, false},
       {{"-P", "0x2a"}, "", Role::Preview, 42, false},
-      {{"/p"}, "", Role::Preview, std::nullopt, false},
-      {{"/p", "window"}, "", Role::Preview, std::nullopt, false},
+      {{"/p"}, "", Role::Preview, std::nullopt, false, true},
+      {{"/p", "window"}, "", Role::Preview, std::nullopt, false, true},
       {{"/c"}, "", Role::Config, std::nullopt, false},
       {{"/c:4242"}, "", Role::Config, std::nullopt, false},
       {{"/x"}, "", Role::Config, std::nullopt, false},
@@ -33,10 +34,16 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
       {{"-root"}, "", Role::Saver, std::nullopt, true},
       {{"-root"}, "0x600001", Role::Saver, 0x600001, false},  // XScreenSaver's virtual root
       {{"-window-id", "0x3c00007"}, "", Role::Saver, 0x3c00007, false},
-      {{"-window-id", "nope"}, "", Role::Config, std::nullopt, false},
+      {{"-window-id", "nope"}, "", Role::Saver, std::nullopt, false, true},
+      {{"-window-id"}, "", Role::Saver, std::nullopt, false, true},
+      {{"--window-id", "12x"}, "", Role::Saver, std::nullopt, false, true},
+      {{"-window-id", "0"}, "", Role::Saver, 0, false},  // a number: the back end checks the window
+      {{"-root"}, "0xzz", Role::Saver, std::nullopt, false, true},
       {{}, "0x600001", Role::Saver, 0x600001, false},
       {{"/p", "99"}, "0x600001", Role::Preview, 99, false},  // an explicit role wins
-      {{}, "garbage", Role::Config, std::nullopt, false},
+      {{}, "garbage", Role::Saver, std::nullopt, false, true},
+      {{"/y"}, "garbage", Role::Config, std::nullopt, false},  // an explicit letter wins
+      {{"-window"}, "", Role::Config, std::nullopt, false},    // any other letter: the panel
   };
   for (const RoleCase& c : cases) {
     RoleChoice got = ChooseRole(c.args, c.xscreensaverWindow);
@@ -45,6 +52,7 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
     EXPECT_EQ(got.role, c.role) << label << "| env " << c.xscreensaverWindow;
     EXPECT_EQ(got.window, c.window) << label;
     EXPECT_EQ(got.root, c.root) << label;
+    EXPECT_EQ(!got.error.empty(), c.unusable) << label << "| env " << c.xscreensaverWindow << ": " << got.error;
   }
 }
 

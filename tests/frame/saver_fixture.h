@@ -90,10 +90,10 @@ class SaverRun : public ::testing::Test {
     auto fonts = MakeSystemFontEngine();
     EXPECT_TRUE(fonts);
     fonts_ = std::move(*fonts);
-    SaverServices services = platform_.Services(store_, *fonts_, codecs_);
+    SaverServices services = platform_.Services(*settings_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
-    main_ = std::make_unique<TSSWindow>(RoleChoice{role, std::nullopt, false, 'S'}, services, packageFile_, window_);
+    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}}, services, packageFile_, window_);
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
@@ -134,6 +134,7 @@ class SaverRun : public ::testing::Test {
   HeadlessShell& shell_ = platform_.shell();
   HeadlessWindow& window_ = platform_.window();
   MemorySettingsStore store_;
+  SettingsStore* settings_ = &store_;  // the store the run reads; a test may put a file's in its place
   PackageContent content_;
   std::filesystem::path packageFile_;
   std::unique_ptr<FontEngine> fonts_;
@@ -141,6 +142,8 @@ class SaverRun : public ::testing::Test {
   std::unique_ptr<TransPlatform> trans_;
   std::unique_ptr<TSSWindow> main_;
   std::vector<ShownItem> shown_;
+  // Set before starting: the saver draws inside this host's window, as under XScreenSaver.
+  std::optional<uint64_t> hostWindow_;
 };
 
 }  // namespace gb::testing

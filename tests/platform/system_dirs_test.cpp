@@ -104,7 +104,12 @@ class TempDirSignal : public ::testing::TestWithParam<int> {
 TEST_P(TempDirSignal, RemovesTheFolderAndStillEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDir parent(FolderName());
-  EXPECT_EXIT(MakeFolderThenRaise(parent.path(), GetParam()), ::testing::KilledBySignal(GetParam()), "");
+  auto run = [&] {
+    // The death test starts its child with SIGPROF ignored (for profilers); start from the default.
+    signal(GetParam(), SIG_DFL);
+    MakeFolderThenRaise(parent.path(), GetParam());
+  };
+  EXPECT_EXIT(run(), ::testing::KilledBySignal(GetParam()), "");
   EXPECT_TRUE(IsEmptyFolder(parent.path()));
 }
 
@@ -119,7 +124,47 @@ TEST_P(TempDirSignal, RunsTheEarlierHandlerAfterRemoving) {
   EXPECT_TRUE(IsEmptyFolder(parent.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndInt, TempDirSignal, ::testing::Values(SIGTERM, SIGINT));
+// Every signal from outside whose default ends the program: a closing session, a terminal, kill,
+// timers and limits, a reader gone away, the user signals.
+INSTANTIATE_TEST_SUITE_P(Terminating, TempDirSignal,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+void KeepGoing(int) {}
+
+// A handler that only notes the signal for a loop to act on later (as the display library's
+// does) would leave the program running in a modal wait that serves no loop; EndOnSignal ends it.
+void RaiseDuringAModalWait(const fs::path& parent, int sig) {
+  setenv("TMPDIR", parent.c_str(), 1);
+  signal(sig, KeepGoing);
+  auto dir = TempDir();
+  if (!dir) _exit(10);
+  WriteFile(*dir + "SSBG.png", "background");
+  {
+    EndOnSignal modal;
+    raise(sig);
+    _exit(11);  // the signal was not acted on
+  }
+}
+
+TEST_P(TempDirSignal, EndsTheProgramDuringAModalWait) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir parent(FolderName());
+  EXPECT_EXIT(RaiseDuringAModalWait(parent.path(), GetParam()), ::testing::KilledBySignal(GetParam()), "");
+  EXPECT_TRUE(IsEmptyFolder(parent.path()));
+}
+
+TEST(EndOnSignal, OnlyWhileItLivesThenTheEarlierHandlerRunsAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    signal(SIGTERM, ExitThree);
+    { EndOnSignal modal; }
+    raise(SIGTERM);
+    _exit(11);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
+}
 
 TEST(WindowsDir, FollowsXdgDataHomeElseHome) {
   ScopedEnv home("HOME", "/home/someone");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -58,22 +59,54 @@ Result<std::string> MakeFolder(TempState& s) {
   return s.path;
 }
 
-struct SavedAction {
-  int signal;
-  struct sigaction action;
+// Every signal whose default action ends the program and that comes from outside it: a closing
+// session (SIGHUP), a terminal (SIGINT, SIGQUIT), kill and service managers (SIGTERM), timers and
+// resource limits the user or a parent set (SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ), a reader
+// that went away (SIGPIPE), and the signals that mean nothing to this program (SIGUSR1, SIGUSR2,
+// SIGIO, SIGPWR, SIGSTKFLT). Left out: the faults of the program itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT), where a broken process should touch nothing more, SIGKILL and
+// SIGSTOP, which no handler sees, and the real-time signals, which threading libraries use.
+constexpr int kTerminatingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
 };
-SavedAction gSaved[] = {{SIGTERM, {}}, {SIGINT, {}}};
+constexpr size_t kSignalCount = std::size(kTerminatingSignals);
+
+// The actions in force before ours, by position in kTerminatingSignals; written before our handler
+// is installed, read only by handlers.
+struct sigaction gSaved[kSignalCount];
+// While an EndOnSignal lives, the handler ends the program instead of passing the signal on.
+std::atomic<bool> gEndNow{false};
+
+const struct sigaction* SavedAction(int sig) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (kTerminatingSignals[i] == sig) return &gSaved[i];
+  }
+  return nullptr;
+}
 
 void OnSignal(int sig) {
   const int savedErrno = errno;
   RemoveTempDirSignalSafe();
-  // Put the earlier action back and send the signal again: it stays blocked until this handler
-  // returns and is then delivered to that action (the default one ends the program by the signal).
-  for (const SavedAction& s : gSaved) {
-    if (s.signal == sig) sigaction(sig, &s.action, nullptr);
-  }
+  // Put the earlier action back (or the default one, when the program must end now) and send the
+  // signal again: it stays blocked until this handler returns and is then delivered to that action
+  // (the default one ends the program by the signal).
+  struct sigaction end {};
+  end.sa_handler = SIG_DFL;
+  const struct sigaction* earlier = SavedAction(sig);
+  if (gEndNow.load() || earlier == nullptr) earlier = &end;
+  sigaction(sig, earlier, nullptr);
   raise(sig);
   errno = savedErrno;
+}
+
+bool Ignored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
 std::string HomeDir() {
@@ -117,19 +150,27 @@ void RemoveTempDirSignalSafe() {
 }
 
 void InstallTempDirSignalCleanup() {
-  for (SavedAction& saved : gSaved) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    const int sig = kTerminatingSignals[i];
     struct sigaction current {};
-    if (sigaction(saved.signal, nullptr, &current) != 0) continue;
+    if (sigaction(sig, nullptr, &current) != 0) continue;
     if (current.sa_handler == OnSignal) continue;  // installed already
-    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-    saved.action = current;
+    if (Ignored(current)) continue;
+    gSaved[i] = current;
     struct sigaction ours {};
     ours.sa_handler = OnSignal;
     sigemptyset(&ours.sa_mask);
     ours.sa_flags = SA_RESTART;
-    sigaction(saved.signal, &ours, nullptr);
+    sigaction(sig, &ours, nullptr);
   }
 }
+
+EndOnSignal::EndOnSignal() {
+  InstallTempDirSignalCleanup();
+  gEndNow.store(true);
+}
+
+EndOnSignal::~EndOnSignal() { gEndNow.store(false); }
 
 std::string WindowsDir() {
   // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.

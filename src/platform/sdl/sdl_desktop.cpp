@@ -9,6 +9,7 @@
 
 #include "platform/process.h"
 #include "platform/sdl/x11_query.h"
+#include "platform/system_dirs.h"
 
 namespace gb {
 
@@ -118,6 +119,9 @@ Status SdlDesktop::SetWallpaper(const std::string& path, WallpaperStyle style) {
 }
 
 void SdlDesktop::ErrorBox(const std::string& caption, const std::string& text) {
+  // The box runs a loop of its own that never reads the quit request a signal becomes: while it is
+  // up, a signal ends the program directly (XScreenSaver ends its programs with SIGTERM).
+  EndOnSignal signalsEnd;
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   }

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_services.h"
 
+#include <string>
+
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_query.h"
@@ -41,6 +43,7 @@ SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, 
 Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root) {
   Result<std::unique_ptr<SdlWindow>> window = Fail("no window");
   if (hostWindow) {
+    if (!X11WindowExists(*hostWindow)) return Fail("there is no window " + std::to_string(*hostWindow) + " to draw into");
     window = SdlWindow::CreateForeign(*loop_, *hostWindow);
   } else if (root) {
     uint64_t rootWindow = X11RootWindow();

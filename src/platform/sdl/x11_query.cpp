@@ -57,6 +57,15 @@ bool X11GrabInput(void* display, uint64_t window) {
   return true;
 }
 
+bool X11WindowExists(uint64_t window) {
+  if (window == 0) return false;  // "None": never a window
+  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  if (!display) return false;
+  // With the quiet error handler in place, a bad window makes the query fail instead of ending us.
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display.get(), static_cast<::Window>(window), &attributes) != 0;
+}
+
 uint64_t X11RootWindow() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;

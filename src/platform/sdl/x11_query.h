@@ -27,6 +27,10 @@ bool X11EventsQueued(void* display);
 // to those). False while the window is not viewable or another client holds a grab.
 bool X11GrabInput(void* display, uint64_t window);
 
+// Whether a window of that number exists on the default display: SDL cannot draw into one that
+// does not (it fails deep inside, or aborts). False when there is no X11 display.
+bool X11WindowExists(uint64_t window);
+
 // The root window of the default display, or 0 when there is no display.
 uint64_t X11RootWindow();
 

@@ -23,14 +23,20 @@ namespace gb {
 
 namespace {
 
+constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = 2;
+
 // The configuration panel opened and closed without changes: the settings in force are written
-// back, as closing the panel does. The panel's window itself comes with the desktop toolkit.
+// back, as closing the panel does. The panel's window itself comes with the desktop toolkit. A
+// package or settings file that cannot be read, or settings that cannot be written, end in a
+// failure status with the cause on stderr, and nothing is written.
 int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
               const std::filesystem::path& exe,
               const std::filesystem::path& settingsFile) {
   HeadlessServices platform({.window = {505, 381}});
   TSSWindow main(role, platform.Services(store, fonts, codecs), exe, platform.window());
   if (main.Start()) main.FormClose();
+  if (!main.failure().empty()) return kFailureStatus;
   std::fprintf(stderr,
                "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\n",
                main.title().c_str(), PathText(settingsFile).c_str());
@@ -54,19 +60,23 @@ void ReportFirstItem(TSSWindow& main) {
 
 int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensaverWindow) {
   RoleChoice role = ChooseRole(args, xscreensaverWindow);
+  if (!role.error.empty()) {
+    std::fprintf(stderr, "glimmerbox: %s\n", role.error.c_str());
+    return kUsageStatus;
+  }
   if (role.role == Role::Password) return 0;  // no saver password to change here
 
   std::filesystem::path exe = ProgramPath();
   auto settingsFile = TomlSettingsStore::DefaultPath();
   if (!settingsFile) {
     std::fprintf(stderr, "glimmerbox: %s\n", settingsFile.message().c_str());
-    return 1;
+    return kFailureStatus;
   }
   TomlSettingsStore store(*settingsFile);
   auto fonts = MakeSystemFontEngine();
   if (!fonts) {
     std::fprintf(stderr, "glimmerbox: %s\n", fonts.message().c_str());
-    return 1;
+    return kFailureStatus;
   }
   const PictureCodecs codecs = MakeSystemPictureCodecs();
   if (role.role == Role::Config) return RunConfig(role, store, **fonts, codecs, exe, *settingsFile);
@@ -74,16 +84,17 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
   auto platform = SdlServices::Create();
   if (!platform) {
     std::fprintf(stderr, "glimmerbox: %s\n", platform.message().c_str());
-    return 1;
+    return kFailureStatus;
   }
   bool fullScreen = !role.window && !role.root;
   SaverServices services = (*platform)->Services(store, **fonts, codecs, fullScreen);
   auto window = (*platform)->CreateSaverWindow(role.window, role.root);
   if (!window) {
     std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());
-    return 1;
+    return kFailureStatus;
   }
   InstallTempDirSignalCleanup();
+  int status = 0;
   {
     TransPlatform trans(services.loop->mainThread(), *services.clock);
     TSSWindow main(role, services, exe, **window);
@@ -94,10 +105,11 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
       (*window)->Show();
       services.loop->Run();
     }
+    if (!main.failure().empty()) status = kFailureStatus;
     // Leaving this block ends a transition still running (TransPlatform) before the window goes.
   }
   RemoveTempDir();
-  return 0;
+  return status;
 }
 
 }  // namespace gb

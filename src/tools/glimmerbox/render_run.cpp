@@ -108,7 +108,7 @@ int RunRender(const RenderOptions& options) {
   int status = 0;
   {
     TransPlatform trans(loop.mainThread(), clock);
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S'}, services, options.package, window);
+    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}}, services, options.package, window);
     if (options.trace) {
       main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
@@ -119,8 +119,9 @@ int RunRender(const RenderOptions& options) {
     if (main.Start()) {
       window.Show();
       loop.Run();
-    } else if (!platform.desktop().errorBoxes().empty()) {
-      std::fprintf(stderr, "glimmerbox render: %s\n", platform.desktop().errorBoxes().front().text.c_str());
+    } else {
+      // The cause is on stderr already; the box a user would have seen follows it.
+      for (const auto& box : platform.desktop().errorBoxes()) std::fprintf(stderr, "glimmerbox render: %s\n", box.text.c_str());
       status = 1;
     }
     frames.CaptureUpTo(clock.Ticks());
