@@ -37,21 +37,49 @@ TEST(DecodeDispatch, EveryListedExtensionInAnyCaseReachesItsDecoder) {
   }
 }
 
-TEST(DecodeDispatch, TheExtensionDecidesNotTheContent) {
-  // A PNG file named .bmp is not a bitmap.
-  Result<Bitmap32> r = test::Codecs().Decode(".bmp", test::ReadFixture("png_rgb.png"));
+TEST(DecodeDispatch, ContentDecidesWhenTheExtensionsDecoderRefuses) {
+  // Renamed downloads: a PNG named .jpg or .bmp, a JPEG named .png, a GIF named .tif.
+  const struct {
+    const char* fixture;
+    const char* extension;
+  } cases[] = {{"png_rgb.png", ".jpg"}, {"png_rgba.png", "bmp"}, {"jpeg_420.jpg", ".png"}, {"gif_palette.gif", "tif"}};
+  for (const auto& c : cases) {
+    Result<Bitmap32> reference = test::Codecs().Load(CodecsData() / c.fixture);
+    Result<Bitmap32> r = test::Codecs().Decode(c.extension, test::ReadFixture(c.fixture));
+    ASSERT_TRUE(r.ok()) << c.fixture << " as " << c.extension << ": " << r.message();
+    EXPECT_EQ(*r, *reference) << c.fixture << " as " << c.extension;
+  }
+  // Text named .jpg, and a PNG cut short named .bmp, stay damaged with the extension's own reason.
+  const std::string text = "not a picture at all";
+  Result<Bitmap32> r = test::Codecs().Decode(".jpg", std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(Contains(r.message(), "damaged JPEG file")) << r.message();
+  std::vector<uint8_t> cut = test::ReadFixture("png_rgb.png");
+  cut.resize(cut.size() / 2);
+  r = test::Codecs().Decode(".bmp", cut);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "not a BMP")) << r.message();
 }
 
+TEST(DecodeDispatch, AnEmptyFileIsDamagedForEveryFormat) {
+  for (const char* ext : {"bmp", "dib", "rle", "ico", "jpg", "gif", "png", "tif", "fax", "webp", "heic", "avif", "wmf",
+                          "emf", ""}) {
+    for (Bytes empty : {Bytes{}, Bytes(reinterpret_cast<const uint8_t*>(""), 0)}) {
+      Result<Bitmap32> r = test::Codecs().Decode(ext, empty);
+      ASSERT_FALSE(r.ok()) << ext;
+      EXPECT_FALSE(r.message().empty()) << ext;
+    }
+  }
+}
+
 TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
-  for (const char* ext : {".xyz", "webp", ".bmp2", ".jp", ".png.", "pngx"}) {
+  for (const char* ext : {".xyz", "wepb", ".bmp2", ".jp", ".png.", "pngx"}) {
     EXPECT_FALSE(test::Codecs().IsPictureExtension(ext)) << ext;
     Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("png_rgb.png"));
     ASSERT_FALSE(r.ok()) << ext;
     EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
   }
-  Result<Bitmap32> r = test::Codecs().Load("/nonexistent/folder/picture.webp");
+  Result<Bitmap32> r = test::Codecs().Load("/nonexistent/folder/picture.jxr");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
 }

@@ -65,7 +65,7 @@ TEST(PictureCodecs, SniffingAsksTheFormatsInTheOrderTheyWereAdded) {
   for (std::string_view bytes : {""sv, "A"sv, "xyz"sv}) {
     Result<Bitmap32> r = codecs.Decode("", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     ASSERT_FALSE(r.ok()) << bytes;
-    EXPECT_EQ(r.message(), "unknown picture format");
+    EXPECT_EQ(r.message(), bytes.empty() ? "empty file" : "unknown picture format");
   }
 }
 

@@ -10,5 +10,7 @@ Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options = {});  // 
 Result<Bitmap32> DecodeGif(Bytes data, const DecodeOptions& options = {});   // giflib
 Result<Bitmap32> DecodeTiff(Bytes data, const DecodeOptions& options = {});  // libtiff
 Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options = {});   // libpng
+Result<Bitmap32> DecodeWebp(Bytes data, const DecodeOptions& options = {});  // libwebp
+Result<Bitmap32> DecodeHeif(Bytes data, const DecodeOptions& options = {});  // libheif: HEIC, AVIF
 
 }  // namespace gb
