@@ -50,6 +50,7 @@ Result<Bitmap32> DecodeHeif(Bytes data, const DecodeOptions& options) {
   GB_TRY(CheckPicture("HEIF", width, height, working, options));
 
   std::unique_ptr<heif_decoding_options, OptionsFree> decoding(heif_decoding_options_alloc());
+  decoding->convert_hdr_to_8bit = 1;  // 10 and 12-bit pictures come to 8 bits like the rest
   heif_image* rawImage = nullptr;
   error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, decoding.get());
   if (error.code != heif_error_Ok) return HeifError(error);

@@ -234,7 +234,8 @@ Result<Bitmap32> DecodeTiff(Bytes data, const DecodeOptions& options) {
   TIFFOpenOptionsSetErrorHandlerExtR(openOptions.get(), OnError, &input);
   TIFFOpenOptionsSetWarningHandlerExtR(openOptions.get(), OnWarning, &input);
   // No single buffer of libtiff's (a strip, a tile, a decoder's state) may outgrow the whole budget.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions.get(), static_cast<tmsize_t>(std::max<int64_t>(options.maxBytes, 1)));
+  // Its directory reading needs a little whatever the picture, so tiny test budgets get 1 MiB.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions.get(), static_cast<tmsize_t>(std::max<int64_t>(options.maxBytes, 1 << 20)));
   // "m": read through our procedures only, never a mapping of the caller's bytes.
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "rm", &input, ReadProc, WriteProc, SeekProc,
                                                           CloseProc, SizeProc, nullptr, nullptr, openOptions.get()));

@@ -409,12 +409,12 @@ def via_magick(source_pixels, name, *options, expected=None, fmt=""):
     write_expected(name, expected if expected is not None else source_pixels)
 
 
-def magick_decoded(name):
-    """ImageMagick's own decoding of a fixture, as (r, g, b, a) rows."""
-    raw = subprocess.run(["convert", path(name), "-depth", "8", "RGBA:-"], check=True,
+def magick_decoded(name, *options):
+    """ImageMagick's own decoding of a fixture (its first frame), as (r, g, b, a) rows."""
+    raw = subprocess.run(["convert", path(name) + "[0]", *options, "-depth", "8", "RGBA:-"], check=True,
                          capture_output=True).stdout
-    w, h = [int(v) for v in subprocess.run(["identify", "-format", "%w %h", path(name) + "[0]"], check=True,
-                                           capture_output=True, text=True).stdout.split()]
+    w, h = [int(v) for v in subprocess.run(["convert", path(name) + "[0]", *options, "-format", "%w %h", "info:"],
+                                           check=True, capture_output=True, text=True).stdout.split()]
     return [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
 
 
@@ -505,11 +505,69 @@ def make_no_extension():
     write("metafile.wmf", struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, 100, 100, 96, 0, 0) + bytes(18))
 
 
+# ---------------------------------------------------------------- photographs and newer formats
+
+def exif_segment(orientation, big_endian):
+    """A JPEG APP1 segment holding an EXIF block with just the orientation tag."""
+    e = ">" if big_endian else "<"
+    tiff = (b"MM\0*" if big_endian else b"II*\0") + struct.pack(e + "I", 8) + struct.pack(e + "H", 1)
+    tiff += struct.pack(e + "HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack(e + "I", 0)
+    payload = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def make_orientations():
+    """The eight orientations, each checked against ImageMagick's -auto-orient of the same file."""
+    pic = smooth_picture(37, 21)
+    write_pam("tmp_source.pam", pic)
+    run("convert", path("tmp_source.pam"), "-alpha", "off", "-quality", "95", "JPEG:" + path("tmp_plain.jpg"))
+    with open(path("tmp_plain.jpg"), "rb") as f:
+        plain = f.read()
+    for o in range(1, 9):
+        name = f"jpeg_orient_{o}.jpg"
+        write(name, plain[:2] + exif_segment(o, big_endian=o in (6, 7)) + plain[2:])
+        write_expected(name, magick_decoded(name, "-auto-orient"))
+    os.remove(path("tmp_plain.jpg"))
+    for o, label in [(5, "LeftTop"), (6, "RightTop"), (8, "LeftBottom")]:
+        name = f"tiff_orient_{o}.tif"
+        run("convert", path("tmp_source.pam"), "-alpha", "off", "-compress", "None", "-orient", label, path(name))
+        write_expected(name, magick_decoded(name, "-auto-orient"))
+    os.remove(path("tmp_source.pam"))
+
+
+def make_float_tiffs():
+    for bits in (16, 32, 64):
+        name = f"tiff_float{bits}.tif"
+        via_magick(rgb_picture(), name, "-alpha", "off", "-compress", "Zip", "-define", "quantum:format=floating-point",
+                   "-depth", str(bits))
+        write_expected(name, magick_decoded(name))
+
+
+def make_modern():
+    pic = smooth_picture(37, 21)
+    via_magick(pic, "webp_lossy.webp", "-quality", "90")
+    write_expected("webp_lossy.webp", magick_decoded("webp_lossy.webp"))
+    holes = transparent_holes(rgb_picture())
+    via_magick(holes, "webp_lossless.webp", "-define", "webp:lossless=true", "-define", "webp:exact=true")
+    # Two frames: the first one counts.
+    write_pam("tmp_a.pam", rgb_picture())
+    write_pam("tmp_b.pam", indexed_picture(2))
+    run("convert", path("tmp_a.pam"), path("tmp_b.pam"), "-define", "webp:lossless=true", "-set", "delay", "10",
+        path("webp_animated.webp"))
+    write_expected("webp_animated.webp", rgb_picture())
+    os.remove(path("tmp_a.pam"))
+    os.remove(path("tmp_b.pam"))
+    for name in ("heic_photo.heic", "avif_photo.avif"):
+        via_magick(pic, name, "-quality", "90")
+        write_expected(name, magick_decoded(name))
+
+
+MAKERS = {"bmp": make_bmps, "ico": make_icos, "png": make_pngs, "gif": make_gifs, "tiff": make_tiffs,
+          "jpeg": make_jpegs, "none": make_no_extension, "orientation": make_orientations,
+          "float": make_float_tiffs, "modern": make_modern}
+
 if __name__ == "__main__":
-    make_bmps()
-    make_icos()
-    make_pngs()
-    make_gifs()
-    make_tiffs()
-    make_jpegs()
-    make_no_extension()
+    # With names, makes only those groups (e.g. "modern orientation"); without, everything.
+    import sys
+    for key in sys.argv[1:] or MAKERS:
+        MAKERS[key]()
