@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
 
 #include "codec/linux/library_codecs.h"
 
@@ -77,6 +79,55 @@ const std::vector<uint8_t>& Jpeg12Mp() {
   return file;
 }
 
+// WebP at the quality cameras and phones export with.
+std::vector<uint8_t> EncodeWebp(const Bitmap32& picture, float quality) {
+  uint8_t* output = nullptr;
+  const size_t size = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(picture.data()), picture.width(), picture.height(),
+                                     picture.width() * 4, quality, &output);
+  std::vector<uint8_t> file(output, output + size);
+  WebPFree(output);
+  return file;
+}
+
+heif_error AppendTo(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* file = static_cast<std::vector<uint8_t>*>(userdata);
+  file->insert(file->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// HEIC (HEVC) or AVIF (AV1) through libheif's encoders, 4:2:0 as phones write. Empty when this
+// libheif has no encoder for the format.
+std::vector<uint8_t> EncodeHeif(const Bitmap32& picture, heif_compression_format format, int quality) {
+  std::vector<uint8_t> file;
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_get_encoder_for_format(context, format, &encoder).code == heif_error_Ok &&
+      heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+          heif_error_Ok &&
+      heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8).code == heif_error_Ok) {
+    int stride = 0;
+    uint8_t* rgb = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int32_t y = 0; y < picture.height(); ++y) {
+      uint8_t* out = rgb + static_cast<ptrdiff_t>(y) * stride;
+      for (int32_t x = 0; x < picture.width(); ++x) {
+        const Pixel p = picture.At(x, y);
+        *out++ = static_cast<uint8_t>(p >> 16), *out++ = static_cast<uint8_t>(p >> 8), *out++ = static_cast<uint8_t>(p);
+      }
+    }
+    heif_encoder_set_lossy_quality(encoder, quality);
+    heif_encoder_set_parameter_string(encoder, "chroma", "420");
+    heif_writer writer{1, AppendTo};
+    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok) {
+      heif_context_write(context, &writer, &file);
+    }
+  }
+  if (image != nullptr) heif_image_release(image);
+  if (encoder != nullptr) heif_encoder_release(encoder);
+  heif_context_free(context);
+  return file;
+}
+
 // Our own decoders need the set to hand embedded files to; the pictures timed here hold none.
 Result<Bitmap32> DecodeOwnBmp(Bytes data, const DecodeOptions& options) {
   static const PictureCodecs codecs = MakeSystemPictureCodecs();
@@ -95,6 +146,37 @@ void BM_DecodeJpeg12MpForFullHd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
 BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond);
+
+// The same photograph as WebP and HEIC, for the picture shown on a 1920 x 1080 screen (they have no
+// reduced decode; the JPEG one above is the yardstick: within twice its time is the aim).
+const std::vector<uint8_t>& Webp12Mp() {
+  static const std::vector<uint8_t> file = EncodeWebp(PhotoLike(4000, 3000), 90);
+  return file;
+}
+
+void BM_DecodeWebp12MpForFullHd(benchmark::State& state) {
+  DecodeLoop(state, Webp12Mp(), DecodeWebp, {.atLeast = {1920, 1080}});
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodeWebp12MpForFullHd)->Unit(benchmark::kMillisecond);
+
+void HeifLoop(benchmark::State& state, heif_compression_format format) {
+  static std::vector<uint8_t> files[2];
+  std::vector<uint8_t>& file = files[format == heif_compression_AV1 ? 1 : 0];
+  if (file.empty()) file = EncodeHeif(PhotoLike(4000, 3000), format, 85);
+  if (file.empty()) {
+    state.SkipWithError("libheif has no encoder for this format");
+    return;
+  }
+  DecodeLoop(state, file, DecodeHeif, {.atLeast = {1920, 1080}});
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+
+void BM_DecodeHeic12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_HEVC); }
+BENCHMARK(BM_DecodeHeic12MpForFullHd)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAvif12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_AV1); }
+BENCHMARK(BM_DecodeAvif12MpForFullHd)->Unit(benchmark::kMillisecond);
 
 // What any decoder of a 12-megapixel picture pays first: a new, zeroed 48 MB bitmap (fresh pages
 // from the system: on some virtual machines this alone is most of the decoding time).

@@ -79,6 +79,7 @@ Result<Bitmap32> PictureCodecs::Decode(std::string_view extension, Bytes data, c
   if (NormalizedExtension(extension).empty()) return DecodeSniffed(data, options);
   const PictureFormat* format = Find(extension);
   if (format == nullptr) return Fail("no picture decoder for the extension \"" + std::string(extension) + "\"");
+  if (data.empty()) return Fail("empty file");  // every decoder would refuse it, each in its own words
   Result<Bitmap32> picture = format->decode(data, options, *this);
   if (picture.ok()) return picture;
   const PictureFormat* byContent = Sniff(data);

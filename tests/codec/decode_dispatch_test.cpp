@@ -67,9 +67,18 @@ TEST(DecodeDispatch, AnEmptyFileIsDamagedForEveryFormat) {
     for (Bytes empty : {Bytes{}, Bytes(reinterpret_cast<const uint8_t*>(""), 0)}) {
       Result<Bitmap32> r = test::Codecs().Decode(ext, empty);
       ASSERT_FALSE(r.ok()) << ext;
-      EXPECT_FALSE(r.message().empty()) << ext;
+      EXPECT_EQ(r.message(), "empty file") << ext;
     }
   }
+  // Each decoder on its own, past the set's check: under the sanitizers this shows that none of
+  // them touches the (null) data of an empty input.
+  for (auto decode : {DecodeJpeg, DecodeGif, DecodePng, DecodeTiff, DecodeWebp, DecodeHeif}) {
+    Result<Bitmap32> r = decode(Bytes{}, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(r.message().empty());
+  }
+  EXPECT_FALSE(DecodeBmp(Bytes{}, test::Codecs()).ok());
+  EXPECT_FALSE(DecodeIco(Bytes{}, test::Codecs()).ok());
 }
 
 TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
