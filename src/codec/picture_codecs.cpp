@@ -68,8 +68,12 @@ bool PictureCodecs::IsPictureExtension(std::string_view extension) const {
   return NormalizedExtension(extension).empty() || Find(extension) != nullptr;
 }
 
+// A format whose every extension a later one took over is replaced: it no longer sniffs either.
 const PictureFormat* PictureCodecs::Sniff(Bytes data) const {
   for (const PictureFormat& f : formats_) {
+    const bool replaced = !f.extensions.empty() && std::all_of(f.extensions.begin(), f.extensions.end(),
+                                                               [&](const std::string& e) { return Find(e) != &f; });
+    if (replaced) continue;
     if (f.sniff && f.sniff(data)) return &f;
   }
   return nullptr;

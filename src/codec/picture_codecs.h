@@ -22,7 +22,8 @@
 //   png                    PNG
 //   webp                   WebP, first frame
 //   heic heif hif avif     HEIF pictures (HEVC or AV1): the primary picture
-//   wmf emf                metafiles: refused with "format not supported yet"
+//   emf                    enhanced metafile, drawn at its frame's size (96 dpi)
+//   wmf                    Windows metafile: refused with "format not supported yet"
 //   (none)                 decided by the first bytes of the file
 // Extensions are compared without regard to case, with or without the leading dot. Any extension no
 // format claims is refused.
@@ -103,8 +104,9 @@ struct PictureFormat {
 bool HasSignature(Bytes data, size_t offset, std::string_view signature);
 
 // The decoders by format. Registration order matters twice: a later format that claims an
-// extension takes it over (so a provider can replace what another registered), and sniffing asks the
-// formats in the order they were added, the first that recognises the bytes decoding them.
+// extension takes it over (so a provider can replace what another registered; a format left with
+// none of its extensions no longer sniffs), and sniffing asks the formats in the order they were
+// added, the first that recognises the bytes decoding them.
 // Immutable once built, so one set may serve several threads.
 class PictureCodecs {
  public:
@@ -140,8 +142,8 @@ Result<Bitmap32> DecodeMetafile(Bytes data, const DecodeOptions& options = {});
 
 // Our own provider: BMP/DIB/RLE and ICO.
 void AddOwnCodecs(PictureCodecs& codecs);
-// wmf and emf, recognised so that they fail with a clear text rather than as unknown. A system
-// provider that can draw metafiles registers its own instead.
+// wmf and emf (two formats), recognised so that they fail with a clear text rather than as unknown.
+// A system provider that can draw one of them registers its own after this.
 void AddMetafileRefusal(PictureCodecs& codecs);
 
 // The system's provider (one per platform, chosen by the build): its formats added to `codecs`.

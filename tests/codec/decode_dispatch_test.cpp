@@ -93,8 +93,8 @@ TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
   EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
 }
 
-TEST(DecodeDispatch, MetafilesAreNotSupportedYet) {
-  for (const char* ext : {"wmf", ".EMF"}) {
+TEST(DecodeDispatch, WindowsMetafilesAreNotSupportedYet) {
+  for (const char* ext : {"wmf", ".WMF"}) {
     EXPECT_TRUE(test::Codecs().IsPictureExtension(ext));
     Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("metafile.wmf"));
     ASSERT_FALSE(r.ok());
@@ -103,6 +103,9 @@ TEST(DecodeDispatch, MetafilesAreNotSupportedYet) {
   Result<Bitmap32> sniffed = test::Codecs().Decode("", test::ReadFixture("metafile.wmf"));
   ASSERT_FALSE(sniffed.ok());
   EXPECT_TRUE(Contains(sniffed.message(), "format not supported yet")) << sniffed.message();
+  // Enhanced metafiles are drawn; the refusal registered before them no longer answers for them.
+  EXPECT_TRUE(test::Codecs().Decode(".EMF", test::ReadFixture("emf_rects.emf")).ok());
+  EXPECT_TRUE(test::Codecs().Decode("", test::ReadFixture("emf_rects.emf")).ok());
 }
 
 TEST(DecodeDispatch, ANameWithoutExtensionIsDecidedByItsFirstBytes) {

@@ -1,4 +1,5 @@
-// The Linux provider: JPEG, GIF, PNG, TIFF, WebP, HEIC and AVIF through their libraries.
+// The Linux provider: JPEG, GIF, PNG, TIFF, WebP, HEIC and AVIF through their libraries; EMF
+// metafiles through libuemf's record validator and our player.
 #include "codec/linux/library_codecs.h"
 
 #include <string_view>
@@ -47,13 +48,16 @@ void AddLibraryCodecs(PictureCodecs& codecs) {
               .sniff = [](Bytes data) { return HasSignature(data, 0, "RIFF"sv) && HasSignature(data, 8, "WEBP"sv); },
               .decode = Alone<DecodeWebp>});
   codecs.Add({.extensions = {"heic", "heif", "hif", "avif"}, .sniff = IsHeif, .decode = Alone<DecodeHeif>});
+  codecs.Add({.extensions = {"emf"},
+              .sniff = [](Bytes data) { return HasSignature(data, 0, "\x01\x00\x00\x00"sv) && HasSignature(data, 40, " EMF"sv); },
+              .decode = DecodeEmf});
 }
 
 PictureCodecs MakeSystemPictureCodecs() {
   PictureCodecs codecs;
   AddOwnCodecs(codecs);
+  AddMetafileRefusal(codecs);  // what the library provider draws takes it over
   AddLibraryCodecs(codecs);
-  AddMetafileRefusal(codecs);
   return codecs;
 }
 

@@ -562,9 +562,46 @@ def make_modern():
         write_expected(name, magick_decoded(name))
 
 
+def emf_record(kind, *fields):
+    body = struct.pack("<" + "i" * len(fields), *fields)
+    return struct.pack("<II", kind, 8 + len(body)) + body
+
+
+def make_metafiles():
+    """An EMF written record by record: two rectangles filled without outline, on a 96 dpi
+    reference device so that device units are the picture's pixels. Rectangles cover their left and
+    top edges, not their right and bottom ones."""
+    w, h = 24, 16
+    records = [
+        emf_record(39, 1, 0, 0x0000FF, 0),        # CREATEBRUSHINDIRECT 1: solid red (0x00BBGGRR)
+        emf_record(37, 1),                        # SELECTOBJECT 1
+        emf_record(37, -0x7FFFFFF8),              # SELECTOBJECT the stock null pen (0x80000008)
+        emf_record(43, 2, 2, 10, 8),              # RECTANGLE
+        emf_record(24, 0x00FF00),                 # SETTEXTCOLOR: not drawn, skipped
+        emf_record(39, 2, 0, 0xFF0000, 0),        # CREATEBRUSHINDIRECT 2: solid blue
+        emf_record(37, 2),
+        emf_record(43, 12, 4, 22, 14),
+        emf_record(14, 0, 16, 20),                # EOF
+    ]
+    frame = (0, 0, round(w * 2540 / 96), round(h * 2540 / 96))
+    header_body = struct.pack("<iiii", 0, 0, w - 1, h - 1) + struct.pack("<iiii", *frame) + b" EMF"
+    size = 88
+    total = size + sum(len(r) for r in records)
+    header_body += struct.pack("<IIIHHIIIiiii", 0x10000, total, len(records) + 1, 3, 0, 0, 0, 0, 960, 960, 254, 254)
+    header = struct.pack("<II", 1, size) + header_body
+    assert len(header) == size
+    write("emf_rects.emf", header + b"".join(records))
+    pixels = [[(0, 0, 0, 0)] * w for _ in range(h)]
+    for (l, t, r, b), colour in [((2, 2, 10, 8), (255, 0, 0, 255)), ((12, 4, 22, 14), (0, 0, 255, 255))]:
+        for y in range(t, b):
+            for x in range(l, r):
+                pixels[y][x] = colour
+    write_expected("emf_rects.emf", pixels)
+
+
 MAKERS = {"bmp": make_bmps, "ico": make_icos, "png": make_pngs, "gif": make_gifs, "tiff": make_tiffs,
           "jpeg": make_jpegs, "none": make_no_extension, "orientation": make_orientations,
-          "float": make_float_tiffs, "modern": make_modern}
+          "float": make_float_tiffs, "modern": make_modern, "metafile": make_metafiles}
 
 if __name__ == "__main__":
     # With names, makes only those groups (e.g. "modern orientation"); without, everything.
