@@ -117,6 +117,9 @@ std::vector<uint8_t> EncodeHeif(const Bitmap32& picture, heif_compression_format
     }
     heif_encoder_set_lossy_quality(encoder, quality);
     heif_encoder_set_parameter_string(encoder, "chroma", "420");
+    // Encoding speed only matters to the benchmark's set-up time.
+    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+    heif_encoder_set_parameter_integer(encoder, "speed", 9);
     heif_writer writer{1, AppendTo};
     if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok) {
       heif_context_write(context, &writer, &file);
@@ -177,6 +180,73 @@ BENCHMARK(BM_DecodeHeic12MpForFullHd)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeAvif12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_AV1); }
 BENCHMARK(BM_DecodeAvif12MpForFullHd)->Unit(benchmark::kMillisecond);
+
+// An office-style enhanced metafile of a 1920 x 1080 frame (96 dpi): a few hundred records of
+// filled and outlined rectangles, ellipses, polygons, pens of several widths and a clipped part,
+// as charts and diagrams are made of. The budget is 20 ms.
+class EmfBuilder {
+ public:
+  void Record(uint32_t type, std::initializer_list<int32_t> fields) {
+    Put(type), Put(8 + 4 * static_cast<uint32_t>(fields.size()));
+    for (int32_t f : fields) Put(static_cast<uint32_t>(f));
+    ++records_;
+  }
+  std::vector<uint8_t> Finish(int32_t width, int32_t height) {
+    Record(14, {0, 16, 20});  // EOF
+    std::vector<uint8_t> header;
+    auto put = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+    const int32_t frame[4] = {0, 0, width * 2540 / 96, height * 2540 / 96};
+    put(1), put(88), put(0), put(0), put(width - 1), put(height - 1);
+    for (int32_t f : frame) put(static_cast<uint32_t>(f));
+    put(0x464D4520), put(0x10000), put(static_cast<uint32_t>(88 + body_.size())), put(records_ + 1), put(8);
+    put(0), put(0), put(0), put(960), put(960), put(254), put(254);
+    header.insert(header.end(), body_.begin(), body_.end());
+    return header;
+  }
+
+ private:
+  void Put(uint32_t v) {
+    for (int i = 0; i < 4; ++i) body_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  std::vector<uint8_t> body_;
+  uint32_t records_ = 0;
+};
+
+std::vector<uint8_t> OfficeEmf() {
+  EmfBuilder b;
+  std::mt19937 rng(7);
+  auto at = [&](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+  b.Record(39, {1, 0, 0xF0F0F0, 0}), b.Record(37, {1}), b.Record(43, {0, 0, 1920, 1080});  // page
+  for (int i = 0; i < 60; ++i) {
+    const int32_t x = at(1800), y = at(1000), w = 20 + at(300), h = 20 + at(200);
+    b.Record(39, {2, 0, static_cast<int32_t>(rng() & 0xFFFFFF), 0}), b.Record(37, {2});
+    b.Record(38, {3, 0, 1 + at(4), 0, static_cast<int32_t>(rng() & 0xFFFFFF)}), b.Record(37, {3});
+    switch (i % 4) {
+      case 0: b.Record(43, {x, y, x + w, y + h}); break;
+      case 1: b.Record(42, {x, y, x + w, y + h}); break;
+      case 2: b.Record(44, {x, y, x + w, y + h, 20, 20}); break;
+      default: b.Record(3, {x, y, x + w, y + h, 3, x, y + h, x + w / 2, y, x + w, y + h}); break;
+    }
+    b.Record(27, {x, y}), b.Record(54, {x + w, y + h});
+    b.Record(40, {2}), b.Record(40, {3});
+  }
+  b.Record(33, {}), b.Record(30, {200, 200, 1000, 700});  // SAVEDC, a clipped chart
+  for (int i = 0; i < 40; ++i) b.Record(43, {150 + i * 25, 700 - at(500), 170 + i * 25, 720});
+  b.Record(34, {-1});
+  return b.Finish(1920, 1080);
+}
+
+void BM_DecodeOfficeEmfFullHd(benchmark::State& state) {
+  static const std::vector<uint8_t> file = OfficeEmf();
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  for (auto _ : state) {
+    Result<Bitmap32> picture = codecs.Decode("emf", file);
+    if (!picture.ok() || picture->width() != 1920) state.SkipWithError("EMF did not decode at 1920 x 1080");
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1e3;
+}
+BENCHMARK(BM_DecodeOfficeEmfFullHd)->Unit(benchmark::kMillisecond);
 
 // What any decoder of a 12-megapixel picture pays first: a new, zeroed 48 MB bitmap (fresh pages
 // from the system: on some virtual machines this alone is most of the decoding time).

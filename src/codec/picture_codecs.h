@@ -23,7 +23,7 @@
 //   webp                   WebP, first frame
 //   heic heif hif avif     HEIF pictures (HEVC or AV1): the primary picture
 //   emf                    enhanced metafile, drawn at its frame's size (96 dpi)
-//   wmf                    Windows metafile: refused with "format not supported yet"
+//   wmf                    Windows metafile, drawn at its placeable bounds' size (96 dpi)
 //   (none)                 decided by the first bytes of the file
 // Extensions are compared without regard to case, with or without the leading dot. Any extension no
 // format claims is refused.

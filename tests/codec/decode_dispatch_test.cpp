@@ -93,19 +93,20 @@ TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
   EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
 }
 
-TEST(DecodeDispatch, WindowsMetafilesAreNotSupportedYet) {
+TEST(DecodeDispatch, MetafilesAreDrawnAndDamagedOnesRefused) {
   for (const char* ext : {"wmf", ".WMF"}) {
     EXPECT_TRUE(test::Codecs().IsPictureExtension(ext));
+    EXPECT_TRUE(test::Codecs().Decode(ext, test::ReadFixture("wmf_rects.wmf")).ok()) << ext;
+    // A placeable header over nothing but zeros.
     Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("metafile.wmf"));
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(Contains(r.message(), "format not supported yet")) << r.message();
+    EXPECT_TRUE(Contains(r.message(), "damaged WMF file")) << r.message();
   }
-  Result<Bitmap32> sniffed = test::Codecs().Decode("", test::ReadFixture("metafile.wmf"));
-  ASSERT_FALSE(sniffed.ok());
-  EXPECT_TRUE(Contains(sniffed.message(), "format not supported yet")) << sniffed.message();
-  // Enhanced metafiles are drawn; the refusal registered before them no longer answers for them.
-  EXPECT_TRUE(test::Codecs().Decode(".EMF", test::ReadFixture("emf_rects.emf")).ok());
-  EXPECT_TRUE(test::Codecs().Decode("", test::ReadFixture("emf_rects.emf")).ok());
+  for (const char* ext : {"emf", ".EMF"}) EXPECT_TRUE(test::Codecs().Decode(ext, test::ReadFixture("emf_rects.emf")).ok());
+  // The refusals registered before the drawing formats no longer answer for them when sniffing.
+  for (const char* name : {"emf_rects.emf", "wmf_rects.wmf"}) {
+    EXPECT_TRUE(test::Codecs().Decode("", test::ReadFixture(name)).ok()) << name;
+  }
 }
 
 TEST(DecodeDispatch, ANameWithoutExtensionIsDecidedByItsFirstBytes) {

@@ -74,7 +74,7 @@ TEST(DecodeFixtures, CoverEveryFormat) {
   // The reference table above is built from the folder; make sure it never silently shrinks.
   std::set<std::string> extensions;
   for (const std::string& name : FixturesWith(".expected")) extensions.insert(test::ExtensionOf(name));
-  for (const char* ext : {".bmp", ".dib", ".rle", ".ico", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".fax", ".png", ".webp", ".heic", ".avif", ".emf", ""}) {
+  for (const char* ext : {".bmp", ".dib", ".rle", ".ico", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".fax", ".png", ".webp", ".heic", ".avif", ".emf", ".wmf", ""}) {
     EXPECT_TRUE(extensions.count(ext)) << "no reference fixture for \"" << ext << "\"";
   }
 }

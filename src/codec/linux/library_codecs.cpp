@@ -1,5 +1,5 @@
-// The Linux provider: JPEG, GIF, PNG, TIFF, WebP, HEIC and AVIF through their libraries; EMF
-// metafiles through libuemf's record validator and our player.
+// The Linux provider: JPEG, GIF, PNG, TIFF, WebP, HEIC and AVIF through their libraries; EMF and WMF
+// metafiles through libuemf's headers and record validators and our player.
 #include "codec/linux/library_codecs.h"
 
 #include <string_view>
@@ -51,6 +51,12 @@ void AddLibraryCodecs(PictureCodecs& codecs) {
   codecs.Add({.extensions = {"emf"},
               .sniff = [](Bytes data) { return HasSignature(data, 0, "\x01\x00\x00\x00"sv) && HasSignature(data, 40, " EMF"sv); },
               .decode = DecodeEmf});
+  codecs.Add({.extensions = {"wmf"},
+              .sniff = [](Bytes data) {
+                return HasSignature(data, 0, "\xD7\xCD\xC6\x9A"sv) ||  // placeable metafile
+                       HasSignature(data, 0, "\x01\x00\x09\x00"sv) || HasSignature(data, 0, "\x02\x00\x09\x00"sv);
+              },
+              .decode = DecodeWmf});
 }
 
 PictureCodecs MakeSystemPictureCodecs() {

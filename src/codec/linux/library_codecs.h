@@ -14,5 +14,6 @@ Result<Bitmap32> DecodeWebp(Bytes data, const DecodeOptions& options = {});  // 
 Result<Bitmap32> DecodeHeif(Bytes data, const DecodeOptions& options = {});  // libheif: HEIC, AVIF
 // libuemf's record validator, our player; a bitmap record's DIB goes to `codecs`.
 Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs);
+Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs);
 
 }  // namespace gb

@@ -599,9 +599,49 @@ def make_metafiles():
     write_expected("emf_rects.emf", pixels)
 
 
+def wmf_record(function, *words):
+    return struct.pack("<IH", 3 + len(words), function) + struct.pack("<" + "H" * len(words), *[w & 0xFFFF for w in words])
+
+
+def make_wmf():
+    """The same two rectangles as emf_rects.emf in a placeable WMF: 15 logical units a pixel
+    (1440 an inch), and the brush slot reused after its object is deleted."""
+    w, h, unit = 24, 16, 15
+    records = [
+        wmf_record(0x020B, 0, 0),                           # SETWINDOWORG (y, x)
+        wmf_record(0x020C, h * unit, w * unit),             # SETWINDOWEXT (y, x)
+        wmf_record(0x02FC, 0, 0x00FF, 0x0000, 0),           # CREATEBRUSHINDIRECT -> slot 0: red
+        wmf_record(0x012D, 0),                              # SELECTOBJECT 0
+        wmf_record(0x02FA, 5, 0, 0, 0, 0),                  # CREATEPENINDIRECT -> slot 1: null pen
+        wmf_record(0x012D, 1),
+        wmf_record(0x041B, 8 * unit, 10 * unit, 2 * unit, 2 * unit),     # RECTANGLE bottom, right, top, left
+        wmf_record(0x0521, 3, 0x6968, 0x21, 0, 0),          # TEXTOUT: not drawn, skipped
+        wmf_record(0x01F0, 0),                              # DELETEOBJECT 0
+        wmf_record(0x02FC, 0, 0x0000, 0x00FF, 0),           # CREATEBRUSHINDIRECT -> slot 0 again: blue
+        wmf_record(0x012D, 0),
+        wmf_record(0x041B, 14 * unit, 22 * unit, 4 * unit, 12 * unit),
+        wmf_record(0x0000),                                 # EOF
+    ]
+    body = b"".join(records)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, 2,
+                         max(len(r) for r in records) // 2, 0)
+    words = struct.unpack("<10H", struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, w * unit, h * unit, 1440, 0))
+    checksum = 0
+    for v in words:
+        checksum ^= v
+    placeable = struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, w * unit, h * unit, 1440, 0, checksum)
+    write("wmf_rects.wmf", placeable + header + body)
+    pixels = [[(0, 0, 0, 0)] * w for _ in range(h)]
+    for (l, t, r, b), colour in [((2, 2, 10, 8), (255, 0, 0, 255)), ((12, 4, 22, 14), (0, 0, 255, 255))]:
+        for y in range(t, b):
+            for x in range(l, r):
+                pixels[y][x] = colour
+    write_expected("wmf_rects.wmf", pixels)
+
+
 MAKERS = {"bmp": make_bmps, "ico": make_icos, "png": make_pngs, "gif": make_gifs, "tiff": make_tiffs,
           "jpeg": make_jpegs, "none": make_no_extension, "orientation": make_orientations,
-          "float": make_float_tiffs, "modern": make_modern, "metafile": make_metafiles}
+          "float": make_float_tiffs, "modern": make_modern, "metafile": make_metafiles, "wmf": make_wmf}
 
 if __name__ == "__main__":
     # With names, makes only those groups (e.g. "modern orientation"); without, everything.
