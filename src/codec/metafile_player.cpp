@@ -140,15 +140,19 @@ std::vector<Point> MetafilePlayer::ToTarget(const std::vector<MetaPoint>& points
   return out;
 }
 
-Region MetafilePlayer::Clipped(Region r) const {
-  const Region bounds = Region::FromRect({0, 0, target_.width, target_.height});
-  return state_.clip ? r.Intersect(*state_.clip) : r.Intersect(bounds);
+// Without a clip the picture's own edges cut the shape when it is filled.
+Region MetafilePlayer::Clipped(Region r) const { return state_.clip ? r.Intersect(*state_.clip) : r; }
+
+int64_t MetafilePlayer::VisibleArea(const Region& r) const {
+  const Rect box = r.ClipBox();
+  const int64_t w = std::min(box.right, target_.width) - std::max(box.left, 0);
+  const int64_t h = std::min(box.bottom, target_.height) - std::max(box.top, 0);
+  return w > 0 && h > 0 ? w * h : 0;
 }
 
 void MetafilePlayer::Fill(const Region& r) {
   const Region visible = Clipped(r);
-  const Rect box = visible.ClipBox();
-  work_ += int64_t{box.right - box.left} * (box.bottom - box.top);
+  work_ += VisibleArea(visible);
   if (!Exhausted()) FillRegion(target_, visible, Opaque(state_.brush.color));
 }
 
@@ -200,8 +204,7 @@ void MetafilePlayer::Stroke(const std::vector<MetaPoint>& points, bool closed) {
     const std::vector<Point> band = {{Round(a.x + nx), Round(a.y + ny)}, {Round(b.x + nx), Round(b.y + ny)},
                                      {Round(b.x - nx), Round(b.y - ny)}, {Round(a.x - nx), Round(a.y - ny)}};
     const Region visible = Clipped(Region::Polygon(band));
-    const Rect box = visible.ClipBox();
-    work_ += int64_t{box.right - box.left} * (box.bottom - box.top);
+    work_ += VisibleArea(visible);
     FillRegion(target_, visible, color);
   }
 }
@@ -305,7 +308,7 @@ void MetafilePlayer::DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView pi
 
 void MetafilePlayer::IntersectClipRect(MetaPoint a, MetaPoint b) {
   const Region r = Region::Polygon(ToTarget({a, {b.x, a.y}, b, {a.x, b.y}}));
-  state_.clip = Clipped(r);
+  state_.clip = state_.clip ? r.Intersect(*state_.clip) : r.Intersect(Region::FromRect({0, 0, target_.width, target_.height}));
 }
 
 void MetafilePlayer::ExcludeClipRect(MetaPoint a, MetaPoint b) {
@@ -342,7 +345,7 @@ void MetafilePlayer::SelectClipPath() {
   for (const Figure& f : path_) {
     if (f.points.size() >= 3) area = area.Xor(Region::Polygon(ToTarget(f.points)));
   }
-  state_.clip = Clipped(area);
+  state_.clip = state_.clip ? area.Intersect(*state_.clip) : area.Intersect(Region::FromRect({0, 0, target_.width, target_.height}));
   path_.clear();
 }
 

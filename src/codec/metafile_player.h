@@ -125,6 +125,7 @@ class MetafilePlayer {
   MetaTransform LogicalToTarget() const;
   std::vector<Point> ToTarget(const std::vector<MetaPoint>& points) const;
   Region Clipped(Region r) const;
+  int64_t VisibleArea(const Region& r) const;
   void Fill(const Region& r);
   void FillPolygons(const std::vector<std::vector<MetaPoint>>& polygons);
   void Stroke(const std::vector<MetaPoint>& points, bool closed);

@@ -241,7 +241,6 @@ Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const Pictu
 
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  picture.Fill(0);
   MetafilePlayer player(picture, deviceToPicture, deviceMm);
   EmfReader reader(player, codecs);
   size_t at = 0;

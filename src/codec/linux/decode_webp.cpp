@@ -1,6 +1,7 @@
-// WebP through libwebp: still pictures straight into the bitmap's rows as BGRA; an animation shows
-// its first frame, composed on its canvas by the animation decoder (the canvas around a smaller
-// first frame is transparent).
+// WebP through libwebp: still pictures straight into the bitmap's rows as BGRA, reduced while
+// decoding when the caller allows it (as for JPEG: by 1/2, 1/4 or 1/8, both sides staying at least
+// the size asked for); an animation shows its first frame at natural size, composed on its canvas by
+// the animation decoder (the canvas around a smaller first frame is transparent).
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -50,6 +51,18 @@ Result<Bitmap32> FirstFrame(Bytes data, const DecodeOptions& options) {
   return picture;
 }
 
+// The largest of 1/8, 1/4, 1/2 that keeps both sides (rounded up) at least atLeast, as for JPEG; 1
+// when none does or no reduction is asked for.
+int ReductionFor(int width, int height, Size atLeast) {
+  if (atLeast.width <= 0 || atLeast.height <= 0) return 1;
+  for (int denominator : {8, 4, 2}) {
+    if ((width + denominator - 1) / denominator >= atLeast.width && (height + denominator - 1) / denominator >= atLeast.height) {
+      return denominator;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 Result<Bitmap32> DecodeWebp(Bytes data, const DecodeOptions& options) {
@@ -59,15 +72,31 @@ Result<Bitmap32> DecodeWebp(Bytes data, const DecodeOptions& options) {
   if (features.has_animation) return FirstFrame(data, options);
   // A lossless picture is decoded through a whole-picture ARGB buffer of the decoder's own.
   const bool lossless = features.format == 2;
+  GB_TRY(CheckPictureSize("WebP", features.width, features.height, options));
+  const int reduction = ReductionFor(features.width, features.height, options.atLeast);
+  const int width = (features.width + reduction - 1) / reduction, height = (features.height + reduction - 1) / reduction;
+  // A reduced picture is scaled while decoding: the rescaler keeps a few rows of its own.
   const int64_t working = lossless ? int64_t{features.width} * features.height * 4 : 0;
-  GB_TRY(CheckPicture("WebP", features.width, features.height, working, options));
+  GB_TRY(CheckPictureMemory("WebP", width, height, working, options));
   Bitmap32 picture;
-  GB_TRY_ASSIGN(picture, Bitmap32::Create(features.width, features.height));
-  const size_t bytes = static_cast<size_t>(picture.width()) * picture.height() * 4;
-  if (WebPDecodeBGRAInto(data.data(), data.size(), reinterpret_cast<uint8_t*>(picture.data()), bytes,
-                         picture.width() * 4) == nullptr) {
-    return Fail("damaged WebP file: cannot decode the pixels");
+  GB_TRY_ASSIGN(picture, Bitmap32::Create(width, height));
+
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return Fail("WebP decoder unavailable");
+  config.options.use_threads = 1;
+  if (reduction > 1) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
   }
+  config.output.colorspace = MODE_BGRA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(picture.data());
+  config.output.u.RGBA.stride = picture.width() * 4;
+  config.output.u.RGBA.size = static_cast<size_t>(picture.width()) * picture.height() * 4;
+  const VP8StatusCode decoded = WebPDecode(data.data(), data.size(), &config);
+  WebPFreeDecBuffer(&config.output);  // external memory: frees only the decoder's own state
+  if (decoded != VP8_STATUS_OK) return WebpError(decoded);
   return picture;
 }
 

@@ -202,7 +202,6 @@ Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const Pictu
 
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  picture.Fill(0);
   MetafilePlayer player(picture, {}, {96 / 25.4, 96 / 25.4});
   player.SetMapMode(static_cast<int>(MetaMapMode::kAnisotropic));
   player.SetViewportExt({double(width), double(height)});
