@@ -148,10 +148,12 @@ void BM_DecodeJpeg12MpForFullHd(benchmark::State& state) {
   DecodeLoop(state, Jpeg12Mp(), DecodeJpeg, {.atLeast = {1920, 1080}});
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
-BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The same photograph as WebP and HEIC, for the picture shown on a 1920 x 1080 screen (they have no
-// reduced decode; the JPEG one above is the yardstick: within twice its time is the aim).
+// The same photograph as WebP, HEIC and AVIF, for the picture shown on a 1920 x 1080 screen (WebP
+// reduced while decoding; libheif has no reduced decode). The JPEG one above is the yardstick:
+// within twice its time is the aim. The HEIF decoders and WebP use threads of their own, so these
+// and the JPEG one count the whole process's CPU time.
 const std::vector<uint8_t>& Webp12Mp() {
   static const std::vector<uint8_t> file = EncodeWebp(PhotoLike(4000, 3000), 90);
   return file;
@@ -161,7 +163,7 @@ void BM_DecodeWebp12MpForFullHd(benchmark::State& state) {
   DecodeLoop(state, Webp12Mp(), DecodeWebp, {.atLeast = {1920, 1080}});
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
-BENCHMARK(BM_DecodeWebp12MpForFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWebp12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void HeifLoop(benchmark::State& state, heif_compression_format format) {
   static std::vector<uint8_t> files[2];
@@ -176,10 +178,10 @@ void HeifLoop(benchmark::State& state, heif_compression_format format) {
 }
 
 void BM_DecodeHeic12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_HEVC); }
-BENCHMARK(BM_DecodeHeic12MpForFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeHeic12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_DecodeAvif12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_AV1); }
-BENCHMARK(BM_DecodeAvif12MpForFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAvif12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // An office-style enhanced metafile of a 1920 x 1080 frame (96 dpi): a few hundred records of
 // filled and outlined rectangles, ellipses, polygons, pens of several widths and a clipped part,
