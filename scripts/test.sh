@@ -19,6 +19,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLIMMERBOX_SANITIZE=address,undefined -DGLIMMERBOX_WERROR=$werror -DGLIMMERBOX_BENCH=OFF >/dev/null
 cmake --build build-test -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
 
 #include "codec/linux/library_codecs.h"
 
@@ -77,6 +79,58 @@ const std::vector<uint8_t>& Jpeg12Mp() {
   return file;
 }
 
+// WebP at the quality cameras and phones export with.
+std::vector<uint8_t> EncodeWebp(const Bitmap32& picture, float quality) {
+  uint8_t* output = nullptr;
+  const size_t size = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(picture.data()), picture.width(), picture.height(),
+                                     picture.width() * 4, quality, &output);
+  std::vector<uint8_t> file(output, output + size);
+  WebPFree(output);
+  return file;
+}
+
+heif_error AppendTo(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* file = static_cast<std::vector<uint8_t>*>(userdata);
+  file->insert(file->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// HEIC (HEVC) or AVIF (AV1) through libheif's encoders, 4:2:0 as phones write. Empty when this
+// libheif has no encoder for the format.
+std::vector<uint8_t> EncodeHeif(const Bitmap32& picture, heif_compression_format format, int quality) {
+  std::vector<uint8_t> file;
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_get_encoder_for_format(context, format, &encoder).code == heif_error_Ok &&
+      heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+          heif_error_Ok &&
+      heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8).code == heif_error_Ok) {
+    int stride = 0;
+    uint8_t* rgb = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int32_t y = 0; y < picture.height(); ++y) {
+      uint8_t* out = rgb + static_cast<ptrdiff_t>(y) * stride;
+      for (int32_t x = 0; x < picture.width(); ++x) {
+        const Pixel p = picture.At(x, y);
+        *out++ = static_cast<uint8_t>(p >> 16), *out++ = static_cast<uint8_t>(p >> 8), *out++ = static_cast<uint8_t>(p);
+      }
+    }
+    heif_encoder_set_lossy_quality(encoder, quality);
+    heif_encoder_set_parameter_string(encoder, "chroma", "420");
+    // Encoding speed only matters to the benchmark's set-up time.
+    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+    heif_encoder_set_parameter_integer(encoder, "speed", 9);
+    heif_writer writer{1, AppendTo};
+    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok) {
+      heif_context_write(context, &writer, &file);
+    }
+  }
+  if (image != nullptr) heif_image_release(image);
+  if (encoder != nullptr) heif_encoder_release(encoder);
+  heif_context_free(context);
+  return file;
+}
+
 // Our own decoders need the set to hand embedded files to; the pictures timed here hold none.
 Result<Bitmap32> DecodeOwnBmp(Bytes data, const DecodeOptions& options) {
   static const PictureCodecs codecs = MakeSystemPictureCodecs();
@@ -94,7 +148,107 @@ void BM_DecodeJpeg12MpForFullHd(benchmark::State& state) {
   DecodeLoop(state, Jpeg12Mp(), DecodeJpeg, {.atLeast = {1920, 1080}});
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
-BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same photograph as WebP, HEIC and AVIF, for the picture shown on a 1920 x 1080 screen (WebP
+// reduced while decoding; libheif has no reduced decode). The JPEG one above is the yardstick:
+// within twice its time is the aim. The HEIF decoders and WebP use threads of their own, so these
+// and the JPEG one count the whole process's CPU time.
+const std::vector<uint8_t>& Webp12Mp() {
+  static const std::vector<uint8_t> file = EncodeWebp(PhotoLike(4000, 3000), 90);
+  return file;
+}
+
+void BM_DecodeWebp12MpForFullHd(benchmark::State& state) {
+  DecodeLoop(state, Webp12Mp(), DecodeWebp, {.atLeast = {1920, 1080}});
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+BENCHMARK(BM_DecodeWebp12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void HeifLoop(benchmark::State& state, heif_compression_format format) {
+  static std::vector<uint8_t> files[2];
+  std::vector<uint8_t>& file = files[format == heif_compression_AV1 ? 1 : 0];
+  if (file.empty()) file = EncodeHeif(PhotoLike(4000, 3000), format, 85);
+  if (file.empty()) {
+    state.SkipWithError("libheif has no encoder for this format");
+    return;
+  }
+  DecodeLoop(state, file, DecodeHeif, {.atLeast = {1920, 1080}});
+  state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+}
+
+void BM_DecodeHeic12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_HEVC); }
+BENCHMARK(BM_DecodeHeic12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_DecodeAvif12MpForFullHd(benchmark::State& state) { HeifLoop(state, heif_compression_AV1); }
+BENCHMARK(BM_DecodeAvif12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// An office-style enhanced metafile of a 1920 x 1080 frame (96 dpi): a few hundred records of
+// filled and outlined rectangles, ellipses, polygons, pens of several widths and a clipped part,
+// as charts and diagrams are made of. The budget is 20 ms.
+class EmfBuilder {
+ public:
+  void Record(uint32_t type, std::initializer_list<int32_t> fields) {
+    Put(type), Put(8 + 4 * static_cast<uint32_t>(fields.size()));
+    for (int32_t f : fields) Put(static_cast<uint32_t>(f));
+    ++records_;
+  }
+  std::vector<uint8_t> Finish(int32_t width, int32_t height) {
+    Record(14, {0, 16, 20});  // EOF
+    std::vector<uint8_t> header;
+    auto put = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+    const int32_t frame[4] = {0, 0, width * 2540 / 96, height * 2540 / 96};
+    put(1), put(88), put(0), put(0), put(width - 1), put(height - 1);
+    for (int32_t f : frame) put(static_cast<uint32_t>(f));
+    put(0x464D4520), put(0x10000), put(static_cast<uint32_t>(88 + body_.size())), put(records_ + 1), put(8);
+    put(0), put(0), put(0), put(960), put(960), put(254), put(254);
+    header.insert(header.end(), body_.begin(), body_.end());
+    return header;
+  }
+
+ private:
+  void Put(uint32_t v) {
+    for (int i = 0; i < 4; ++i) body_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  std::vector<uint8_t> body_;
+  uint32_t records_ = 0;
+};
+
+std::vector<uint8_t> OfficeEmf() {
+  EmfBuilder b;
+  std::mt19937 rng(7);
+  auto at = [&](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+  b.Record(39, {1, 0, 0xF0F0F0, 0}), b.Record(37, {1}), b.Record(43, {0, 0, 1920, 1080});  // page
+  for (int i = 0; i < 60; ++i) {
+    const int32_t x = at(1800), y = at(1000), w = 20 + at(300), h = 20 + at(200);
+    b.Record(39, {2, 0, static_cast<int32_t>(rng() & 0xFFFFFF), 0}), b.Record(37, {2});
+    b.Record(38, {3, 0, 1 + at(4), 0, static_cast<int32_t>(rng() & 0xFFFFFF)}), b.Record(37, {3});
+    switch (i % 4) {
+      case 0: b.Record(43, {x, y, x + w, y + h}); break;
+      case 1: b.Record(42, {x, y, x + w, y + h}); break;
+      case 2: b.Record(44, {x, y, x + w, y + h, 20, 20}); break;
+      default: b.Record(3, {x, y, x + w, y + h, 3, x, y + h, x + w / 2, y, x + w, y + h}); break;
+    }
+    b.Record(27, {x, y}), b.Record(54, {x + w, y + h});
+    b.Record(40, {2}), b.Record(40, {3});
+  }
+  b.Record(33, {}), b.Record(30, {200, 200, 1000, 700});  // SAVEDC, a clipped chart
+  for (int i = 0; i < 40; ++i) b.Record(43, {150 + i * 25, 700 - at(500), 170 + i * 25, 720});
+  b.Record(34, {-1});
+  return b.Finish(1920, 1080);
+}
+
+void BM_DecodeOfficeEmfFullHd(benchmark::State& state) {
+  static const std::vector<uint8_t> file = OfficeEmf();
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  for (auto _ : state) {
+    Result<Bitmap32> picture = codecs.Decode("emf", file);
+    if (!picture.ok() || picture->width() != 1920) state.SkipWithError("EMF did not decode at 1920 x 1080");
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1e3;
+}
+BENCHMARK(BM_DecodeOfficeEmfFullHd)->Unit(benchmark::kMillisecond);
 
 // What any decoder of a 12-megapixel picture pays first: a new, zeroed 48 MB bitmap (fresh pages
 // from the system: on some virtual machines this alone is most of the decoding time).

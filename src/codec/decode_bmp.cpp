@@ -404,7 +404,7 @@ Result<Bitmap32> DecodeDib(Bytes dib, size_t bitsOffset, DibKind kind, const Dec
   if (h.compression == kPng) return codecs.Decode("png", bits, options);
   if (h.compression == kJpeg) return codecs.Decode("jpg", bits, options);
 
-  GB_TRY(CheckPictureSize("BMP", h.width, h.height, options));
+  GB_TRY(CheckPicture("BMP", h.width, h.height, 0, options));
   const Palette palette = ReadPalette(dib, h, paletteBegin, std::min(bitsOffset, paletteEnd));
   const PixelFormat format = MakeFormat(h, palette, kind, options.bmpAlpha);
   if (h.compression != kRle4 && h.compression != kRle8) {

@@ -24,15 +24,18 @@ void AddOwnCodecs(PictureCodecs& codecs) {
 }
 
 void AddMetafileRefusal(PictureCodecs& codecs) {
-  codecs.Add({.extensions = {"wmf", "emf"},
+  const auto refuse = [](Bytes data, const DecodeOptions& options, const PictureCodecs&) {
+    return DecodeMetafile(data, options);
+  };
+  codecs.Add({.extensions = {"wmf"},
               .sniff = [](Bytes data) {
                 return HasSignature(data, 0, "\xD7\xCD\xC6\x9A"sv) ||  // placeable metafile
-                       HasSignature(data, 0, "\x01\x00\x09\x00"sv) || HasSignature(data, 0, "\x02\x00\x09\x00"sv) ||
-                       HasSignature(data, 40, " EMF"sv);
+                       HasSignature(data, 0, "\x01\x00\x09\x00"sv) || HasSignature(data, 0, "\x02\x00\x09\x00"sv);
               },
-              .decode = [](Bytes data, const DecodeOptions& options, const PictureCodecs&) {
-                return DecodeMetafile(data, options);
-              }});
+              .decode = refuse});
+  codecs.Add({.extensions = {"emf"},
+              .sniff = [](Bytes data) { return HasSignature(data, 40, " EMF"sv); },
+              .decode = refuse});
 }
 
 Result<Bitmap32> DecodeMetafile(Bytes, const DecodeOptions&) {

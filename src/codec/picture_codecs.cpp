@@ -68,18 +68,39 @@ bool PictureCodecs::IsPictureExtension(std::string_view extension) const {
   return NormalizedExtension(extension).empty() || Find(extension) != nullptr;
 }
 
+// A format whose every extension a later one took over is replaced: it no longer sniffs either.
+const PictureFormat* PictureCodecs::Sniff(Bytes data) const {
+  for (const PictureFormat& f : formats_) {
+    const bool replaced = !f.extensions.empty() && std::all_of(f.extensions.begin(), f.extensions.end(),
+                                                               [&](const std::string& e) { return Find(e) != &f; });
+    if (replaced) continue;
+    if (f.sniff && f.sniff(data)) return &f;
+  }
+  return nullptr;
+}
+
 Result<Bitmap32> PictureCodecs::Decode(std::string_view extension, Bytes data, const DecodeOptions& options) const {
   if (NormalizedExtension(extension).empty()) return DecodeSniffed(data, options);
   const PictureFormat* format = Find(extension);
   if (format == nullptr) return Fail("no picture decoder for the extension \"" + std::string(extension) + "\"");
-  return format->decode(data, options, *this);
+  if (data.empty()) return Fail("empty file");  // every decoder would refuse it, each in its own words
+  Result<Bitmap32> picture = format->decode(data, options, *this);
+  if (picture.ok()) return picture;
+  const PictureFormat* byContent = Sniff(data);
+  if (byContent == nullptr || byContent == format || byContent->decode == nullptr) return picture;
+  Result<Bitmap32> retried = byContent->decode(data, options, *this);
+  return retried.ok() ? std::move(retried) : std::move(picture);
 }
 
 Result<Bitmap32> PictureCodecs::DecodeSniffed(Bytes data, const DecodeOptions& options) const {
-  for (const PictureFormat& f : formats_) {
-    if (f.sniff && f.sniff(data)) return f.decode(data, options, *this);
-  }
-  return Fail("unknown picture format");
+  const PictureFormat* format = Sniff(data);
+  if (format == nullptr) return Fail(data.empty() ? "empty file" : "unknown picture format");
+  return format->decode(data, options, *this);
+}
+
+std::string PictureCodecs::SniffExtension(Bytes data) const {
+  const PictureFormat* format = Sniff(data);
+  return format != nullptr && !format->extensions.empty() ? format->extensions.front() : std::string();
 }
 
 Result<Bitmap32> PictureCodecs::Load(const std::filesystem::path& path, const DecodeOptions& options) const {

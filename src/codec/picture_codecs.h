@@ -20,14 +20,21 @@
 //   gif                    GIF, first frame
 //   tif tiff fax           TIFF, first page
 //   png                    PNG
-//   wmf emf                metafiles: refused with "format not supported yet"
+//   webp                   WebP, first frame
+//   heic heif hif avif     HEIF pictures (HEVC or AV1): the primary picture
+//   emf                    enhanced metafile, drawn at its frame's size (96 dpi)
+//   wmf                    Windows metafile, drawn at its placeable bounds' size (96 dpi)
 //   (none)                 decided by the first bytes of the file
 // Extensions are compared without regard to case, with or without the leading dot. Any extension no
 // format claims is refused.
 //
-// Every decoder takes the whole file in memory; damaged or truncated files give an error, never a
-// crash. A picture wider or taller than kMaxPictureSide, or with more pixels than the limit in
-// DecodeOptions, is refused before its pixels are allocated.
+// Every decoder takes the whole file in memory; damaged, truncated and empty files give an error,
+// never a crash. A picture wider or taller than kMaxPictureSide, or with more pixels or needing more
+// memory than the limits in DecodeOptions, is refused before its pixels are allocated. A file whose
+// extension's decoder refuses it is tried by its content before it counts as damaged.
+//
+// Photographs stand the right way up: the orientation a JPEG's EXIF block or a TIFF's orientation
+// tag records is applied while decoding, so every later step sees the picture as it was taken.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +54,9 @@ namespace gb {
 // every later drawing step inside 32-bit integers.
 inline constexpr int32_t kMaxPictureSide = 32767;
 
+// Memory one decode may use unless the caller says otherwise (the picture cache's default budget).
+inline constexpr int64_t kDefaultPictureBudget = int64_t{512} << 20;
+
 enum class BmpAlpha {
   // What an item or background picture needs: a 32-bit BMP is opaque unless its bit fields
   // declare an alpha channel (and an alpha channel that is 0 everywhere counts as opaque, as files
@@ -61,10 +71,15 @@ struct DecodeOptions {
   BmpAlpha bmpAlpha = BmpAlpha::kDeclaredOnly;
   // Pictures with more pixels than this are refused before allocating (tests and fuzzers lower it).
   int64_t maxPixels = kMaxBitmapPixels;
-  // 0 x 0: natural size. Otherwise a JPEG larger than this on both axes may come back reduced by
-  // 1/2, 1/4 or 1/8 (in the DCT domain: several times faster, smooth, a quarter of the memory per
-  // halving) as long as both its sides stay at least this large. For a picture that is drawn
-  // scaled down into an area of this size anyway. Other formats always decode at natural size.
+  // Memory one decode may use, in bytes: the decoded pixels, a turned copy for a photograph's
+  // orientation, and the decoder's own working memory (a progressive JPEG's coefficients). Checked
+  // from the header before anything large is allocated. The picture cache's budget by default.
+  int64_t maxBytes = kDefaultPictureBudget;
+  // 0 x 0: natural size. Otherwise a JPEG (or still WebP) larger than this on both axes may come
+  // back reduced by 1/2, 1/4 or 1/8 (JPEG in the DCT domain: several times faster, smooth, a quarter
+  // of the memory per halving) as long as both its sides stay at least this large; for a turned
+  // photograph the sides are those after turning. For a picture that is drawn scaled down into an
+  // area of this size anyway. Other formats always decode at natural size.
   Size atLeast = {};
 };
 
@@ -90,8 +105,9 @@ struct PictureFormat {
 bool HasSignature(Bytes data, size_t offset, std::string_view signature);
 
 // The decoders by format. Registration order matters twice: a later format that claims an
-// extension takes it over (so a provider can replace what another registered), and sniffing asks the
-// formats in the order they were added, the first that recognises the bytes decoding them.
+// extension takes it over (so a provider can replace what another registered; a format left with
+// none of its extensions no longer sniffs), and sniffing asks the formats in the order they were
+// added, the first that recognises the bytes decoding them.
 // Immutable once built, so one set may serve several threads.
 class PictureCodecs {
  public:
@@ -101,15 +117,20 @@ class PictureCodecs {
   // counts, it is sniffed).
   bool IsPictureExtension(std::string_view extension) const;
   // Decodes a picture held in memory, choosing the decoder by extension ("jpg", ".JPG", "" for none).
+  // When that decoder refuses the bytes and they start like another format (a PNG named .jpg, as
+  // renamed downloads are), that format decodes them; otherwise the first decoder's error stands.
   Result<Bitmap32> Decode(std::string_view extension, Bytes data, const DecodeOptions& options = {}) const;
   // Decides the format by the first bytes, then decodes.
   Result<Bitmap32> DecodeSniffed(Bytes data, const DecodeOptions& options = {}) const;
+  // The first extension of the format the first bytes say ("png"), or "" when none recognises them.
+  std::string SniffExtension(Bytes data) const;
   // Reads and decodes a picture file, choosing the decoder by the file name's extension (a name
   // without one is decided by its first bytes). Errors name the file.
   Result<Bitmap32> Load(const std::filesystem::path& path, const DecodeOptions& options = {}) const;
 
  private:
   const PictureFormat* Find(std::string_view extension) const;
+  const PictureFormat* Sniff(Bytes data) const;
 
   std::vector<PictureFormat> formats_;
 };
@@ -122,8 +143,8 @@ Result<Bitmap32> DecodeMetafile(Bytes data, const DecodeOptions& options = {});
 
 // Our own provider: BMP/DIB/RLE and ICO.
 void AddOwnCodecs(PictureCodecs& codecs);
-// wmf and emf, recognised so that they fail with a clear text rather than as unknown. A system
-// provider that can draw metafiles registers its own instead.
+// wmf and emf (two formats), recognised so that they fail with a clear text rather than as unknown.
+// A system provider that can draw one of them registers its own after this.
 void AddMetafileRefusal(PictureCodecs& codecs);
 
 // The system's provider (one per platform, chosen by the build): its formats added to `codecs`.

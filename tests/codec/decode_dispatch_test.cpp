@@ -37,35 +37,76 @@ TEST(DecodeDispatch, EveryListedExtensionInAnyCaseReachesItsDecoder) {
   }
 }
 
-TEST(DecodeDispatch, TheExtensionDecidesNotTheContent) {
-  // A PNG file named .bmp is not a bitmap.
-  Result<Bitmap32> r = test::Codecs().Decode(".bmp", test::ReadFixture("png_rgb.png"));
+TEST(DecodeDispatch, ContentDecidesWhenTheExtensionsDecoderRefuses) {
+  // Renamed downloads: a PNG named .jpg or .bmp, a JPEG named .png, a GIF named .tif.
+  const struct {
+    const char* fixture;
+    const char* extension;
+  } cases[] = {{"png_rgb.png", ".jpg"}, {"png_rgba.png", "bmp"}, {"jpeg_420.jpg", ".png"}, {"gif_palette.gif", "tif"}};
+  for (const auto& c : cases) {
+    Result<Bitmap32> reference = test::Codecs().Load(CodecsData() / c.fixture);
+    Result<Bitmap32> r = test::Codecs().Decode(c.extension, test::ReadFixture(c.fixture));
+    ASSERT_TRUE(r.ok()) << c.fixture << " as " << c.extension << ": " << r.message();
+    EXPECT_EQ(*r, *reference) << c.fixture << " as " << c.extension;
+  }
+  // Text named .jpg, and a PNG cut short named .bmp, stay damaged with the extension's own reason.
+  const std::string text = "not a picture at all";
+  Result<Bitmap32> r = test::Codecs().Decode(".jpg", std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(Contains(r.message(), "damaged JPEG file")) << r.message();
+  std::vector<uint8_t> cut = test::ReadFixture("png_rgb.png");
+  cut.resize(cut.size() / 2);
+  r = test::Codecs().Decode(".bmp", cut);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "not a BMP")) << r.message();
 }
 
+TEST(DecodeDispatch, AnEmptyFileIsDamagedForEveryFormat) {
+  for (const char* ext : {"bmp", "dib", "rle", "ico", "jpg", "gif", "png", "tif", "fax", "webp", "heic", "avif", "wmf",
+                          "emf", ""}) {
+    for (Bytes empty : {Bytes{}, Bytes(reinterpret_cast<const uint8_t*>(""), 0)}) {
+      Result<Bitmap32> r = test::Codecs().Decode(ext, empty);
+      ASSERT_FALSE(r.ok()) << ext;
+      EXPECT_EQ(r.message(), "empty file") << ext;
+    }
+  }
+  // Each decoder on its own, past the set's check: under the sanitizers this shows that none of
+  // them touches the (null) data of an empty input.
+  for (auto decode : {DecodeJpeg, DecodeGif, DecodePng, DecodeTiff, DecodeWebp, DecodeHeif}) {
+    Result<Bitmap32> r = decode(Bytes{}, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(r.message().empty());
+  }
+  EXPECT_FALSE(DecodeBmp(Bytes{}, test::Codecs()).ok());
+  EXPECT_FALSE(DecodeIco(Bytes{}, test::Codecs()).ok());
+}
+
 TEST(DecodeDispatch, UnknownExtensionsFailWithoutReadingTheFile) {
-  for (const char* ext : {".xyz", "webp", ".bmp2", ".jp", ".png.", "pngx"}) {
+  for (const char* ext : {".xyz", "wepb", ".bmp2", ".jp", ".png.", "pngx"}) {
     EXPECT_FALSE(test::Codecs().IsPictureExtension(ext)) << ext;
     Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("png_rgb.png"));
     ASSERT_FALSE(r.ok()) << ext;
     EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
   }
-  Result<Bitmap32> r = test::Codecs().Load("/nonexistent/folder/picture.webp");
+  Result<Bitmap32> r = test::Codecs().Load("/nonexistent/folder/picture.jxr");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(Contains(r.message(), "no picture decoder")) << r.message();
 }
 
-TEST(DecodeDispatch, MetafilesAreNotSupportedYet) {
-  for (const char* ext : {"wmf", ".EMF"}) {
+TEST(DecodeDispatch, MetafilesAreDrawnAndDamagedOnesRefused) {
+  for (const char* ext : {"wmf", ".WMF"}) {
     EXPECT_TRUE(test::Codecs().IsPictureExtension(ext));
+    EXPECT_TRUE(test::Codecs().Decode(ext, test::ReadFixture("wmf_rects.wmf")).ok()) << ext;
+    // A placeable header over nothing but zeros.
     Result<Bitmap32> r = test::Codecs().Decode(ext, test::ReadFixture("metafile.wmf"));
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(Contains(r.message(), "format not supported yet")) << r.message();
+    EXPECT_TRUE(Contains(r.message(), "damaged WMF file")) << r.message();
   }
-  Result<Bitmap32> sniffed = test::Codecs().Decode("", test::ReadFixture("metafile.wmf"));
-  ASSERT_FALSE(sniffed.ok());
-  EXPECT_TRUE(Contains(sniffed.message(), "format not supported yet")) << sniffed.message();
+  for (const char* ext : {"emf", ".EMF"}) EXPECT_TRUE(test::Codecs().Decode(ext, test::ReadFixture("emf_rects.emf")).ok());
+  // The refusals registered before the drawing formats no longer answer for them when sniffing.
+  for (const char* name : {"emf_rects.emf", "wmf_rects.wmf"}) {
+    EXPECT_TRUE(test::Codecs().Decode("", test::ReadFixture(name)).ok()) << name;
+  }
 }
 
 TEST(DecodeDispatch, ANameWithoutExtensionIsDecidedByItsFirstBytes) {

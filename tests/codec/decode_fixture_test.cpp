@@ -20,9 +20,15 @@ std::vector<std::string> FixturesWith(const char* suffix) {
   return names;
 }
 
-// JPEG is lossy: the reference is another program's decoding of the same file with the same
-// library, so only rounding in its own colour conversion may differ.
-int ToleranceFor(const std::string& name) { return name.starts_with("jpeg_") ? 2 : 0; }
+// JPEG and lossy WebP are lossy: the reference is another program's decoding of the same file with
+// the same library, so only rounding in its own colour conversion may differ. For HEIC and AVIF
+// that program asks libheif for 16-bit output and rounds itself: up to 3 levels on saturated
+// colours. Float TIFF samples are rounded to 8 bits by each program its own way.
+int ToleranceFor(const std::string& name) {
+  if (name.starts_with("heic_") || name.starts_with("avif_")) return 3;
+  if (name.starts_with("jpeg_") || name.starts_with("webp_lossy")) return 2;
+  return name.starts_with("tiff_float") ? 1 : 0;
+}
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
   std::string s = info.param;
@@ -68,7 +74,7 @@ TEST(DecodeFixtures, CoverEveryFormat) {
   // The reference table above is built from the folder; make sure it never silently shrinks.
   std::set<std::string> extensions;
   for (const std::string& name : FixturesWith(".expected")) extensions.insert(test::ExtensionOf(name));
-  for (const char* ext : {".bmp", ".dib", ".rle", ".ico", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".fax", ".png", ""}) {
+  for (const char* ext : {".bmp", ".dib", ".rle", ".ico", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".fax", ".png", ".webp", ".heic", ".avif", ".emf", ".wmf", ""}) {
     EXPECT_TRUE(extensions.count(ext)) << "no reference fixture for \"" << ext << "\"";
   }
 }

@@ -38,13 +38,19 @@ TEST(PictureCodecs, AFormatAddedForANewExtensionIsChosenByIt) {
 }
 
 TEST(PictureCodecs, ALaterFormatTakesAnExtensionOver) {
-  PictureCodecs codecs = MakeSystemPictureCodecs();
+  PictureCodecs codecs;
+  AddOwnCodecs(codecs);
+  AddMetafileRefusal(codecs);
   codecs.Add(SolidFormat({"emf"}, "never"sv, 0xFF0000FFu));
   EXPECT_EQ(OnlyPixel(codecs.Decode("emf", test::ReadFixture("metafile.wmf"))), 0xFF0000FFu);
   // The refusal still holds the extension it was not replaced for.
   Result<Bitmap32> wmf = codecs.Decode("wmf", test::ReadFixture("metafile.wmf"));
   ASSERT_FALSE(wmf.ok());
   EXPECT_NE(wmf.message().find("not supported yet"), std::string::npos) << wmf.message();
+  // The replaced format no longer sniffs: an EMF file is unknown to this set by content.
+  Result<Bitmap32> sniffed = codecs.Decode("", test::ReadFixture("emf_rects.emf"));
+  ASSERT_FALSE(sniffed.ok());
+  EXPECT_EQ(sniffed.message(), "unknown picture format");
 }
 
 TEST(PictureCodecs, SniffingAsksTheFormatsInTheOrderTheyWereAdded) {
@@ -65,7 +71,7 @@ TEST(PictureCodecs, SniffingAsksTheFormatsInTheOrderTheyWereAdded) {
   for (std::string_view bytes : {""sv, "A"sv, "xyz"sv}) {
     Result<Bitmap32> r = codecs.Decode("", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     ASSERT_FALSE(r.ok()) << bytes;
-    EXPECT_EQ(r.message(), "unknown picture format");
+    EXPECT_EQ(r.message(), bytes.empty() ? "empty file" : "unknown picture format");
   }
 }
 

@@ -326,5 +326,69 @@ TEST_F(PackToolTest, HelpEverywhere) {
   }
 }
 
+// The author hears about pictures the saver will not show: each one a warning naming the file and
+// the decoder's reason, a summary of how many items will show, and --strict refusing the build.
+TEST_F(PackToolTest, PicturesThatDoNotDecodeAreReported) {
+  const fs::path codecs = fs::path(GB_TEST_DATA_DIR) / "codecs";
+  const std::string png = ReadFile(codecs / "png_rgb.png");
+  WriteFile(dir_ / "good.png", png);
+  WriteFile(dir_ / "renamed.jpg", png);  // a PNG under a JPEG name still shows
+  WriteFile(dir_ / "notes.jpg", "shopping list\n");
+  WriteFile(dir_ / "empty.gif", "");
+  WriteFile(dir_ / "clip.mp4", Noise(100, 1));
+  WriteFile(dir_ / "photo", ReadFile(codecs / "jpeg_420.jpg"));  // no extension: taken from its content
+  WriteFile(dir_ / "m.toml",
+            "background = \"notes.jpg\"\n"
+            "[[items]]\nfile = \"good.png\"\n[[items]]\nfile = \"renamed.jpg\"\n[[items]]\nfile = \"notes.jpg\"\n"
+            "[[items]]\nfile = \"empty.gif\"\n[[items]]\nfile = \"clip.mp4\"\n[[items]]\nfile = \"photo\"\n"
+            "[[masks]]\nfile = \"good.png\"\n");
+  ToolRun r = RunTool(dir_, {"build", (dir_ / "m.toml").string(), "-o", (dir_ / "pkg").string(), "--bare"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  for (const char* part : {"warning: items[2] ", "notes.jpg: damaged JPEG file", "warning: items[3] ", "empty.gif: empty file",
+                           "warning: background ", "3 of 5 picture items will show, 1 other media item not checked, "
+                           "1 background or mask picture will not"}) {
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+  }
+  EXPECT_EQ(r.err.find("items[0]"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("items[1]"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("masks[0]"), std::string::npos) << r.err;
+  Json j = InspectJson(dir_ / "pkg");
+  EXPECT_EQ(j["items"][5]["Ext"], ".jpg");
+
+  fs::remove(dir_ / "pkg");
+  r = RunTool(dir_, {"build", (dir_ / "m.toml").string(), "-o", (dir_ / "pkg").string(), "--bare", "--strict"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error: items[2] "), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "pkg"));
+}
+
+TEST_F(PackToolTest, AnItemWithoutExtensionThatIsNoPictureNeedsItsExt) {
+  WriteFile(dir_ / "m.toml", "[[items]]\nfile = \"noext\"\n");
+  ToolRun r = RunTool(dir_, {"build", (dir_ / "m.toml").string(), "-o", (dir_ / "pkg").string(), "--bare"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(":2: items[0].file: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("noext has no extension"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("give the item's Ext"), std::string::npos) << r.err;
+  WriteFile(dir_ / "m.toml", "[[items]]\nfile = \"noext\"\nExt = \".mp4\"\n");
+  r = RunTool(dir_, {"build", (dir_ / "m.toml").string(), "-o", (dir_ / "pkg").string(), "--bare"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(PackToolTest, AFolderTakesTodaysPictureFormats) {
+  const fs::path codecs = fs::path(GB_TEST_DATA_DIR) / "codecs";
+  fs::create_directory(dir_ / "phone");
+  for (const char* name : {"webp_lossy.webp", "heic_photo.heic", "avif_photo.avif", "jpeg_orient_6.jpg"}) {
+    fs::copy_file(codecs / name, dir_ / "phone" / name);
+  }
+  ToolRun r = RunTool(dir_, {"build", "--from-dir", (dir_ / "phone").string(), "-o", (dir_ / "pkg").string(), "--bare",
+                             "--strict"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("4 of 4 picture items will show"), std::string::npos) << r.err;
+  Json j = InspectJson(dir_ / "pkg");
+  ASSERT_EQ(j["items"].size(), 4u);
+  EXPECT_EQ(j["items"][0]["Ext"], ".avif");
+}
+
 }  // namespace
 }  // namespace gb

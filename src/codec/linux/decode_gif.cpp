@@ -25,6 +25,7 @@ struct MemoryInput {
 int ReadMemory(GifFileType* gif, GifByteType* buffer, int length) {
   auto* input = static_cast<MemoryInput*>(gif->UserData);
   const size_t n = std::min(static_cast<size_t>(std::max(length, 0)), input->data.size() - input->position);
+  if (n == 0) return 0;  // an empty file has no data pointer to copy from
   std::memcpy(buffer, input->data.data() + input->position, n);
   input->position += n;
   return static_cast<int>(n);
@@ -116,7 +117,7 @@ Result<Bitmap32> DecodeGif(Bytes data, const DecodeOptions& options) {
   // A file that gives no screen size takes the frame's extent.
   const int64_t width = gif->SWidth > 0 ? gif->SWidth : int64_t{frame.Left} + frame.Width;
   const int64_t height = gif->SHeight > 0 ? gif->SHeight : int64_t{frame.Top} + frame.Height;
-  GB_TRY(CheckPictureSize("GIF", width, height, options));
+  GB_TRY(CheckPicture("GIF", width, height, 0, options));
   std::array<Pixel, 256> palette;
   GB_TRY_ASSIGN(palette, FramePalette(gif.get(), transparent));
   Bitmap32 picture;

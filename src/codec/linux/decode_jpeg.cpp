@@ -6,16 +6,24 @@
 // those functions' frames, so the jump skips no destructor. A file that ends early is an error
 // (libjpeg itself would only warn and fill the rest with grey); other recoverable warnings, common
 // in camera files, are ignored.
+//
+// Memory: a progressive file keeps every coefficient of the whole picture (2 bytes per sample,
+// however small the file), which is counted with the pixels from the header and also handed to
+// libjpeg as its memory limit, so nothing the header hides gets past it either.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "codec/decode_limits.h"
+#include "codec/orientation.h"
 #include "codec/linux/library_codecs.h"
 
 namespace gb {
@@ -55,17 +63,45 @@ class JpegReader {
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
 
-  // Reads the header and chooses the output colour space and scale. False on error (see Failure).
+  // Reads the header and the orientation, and chooses the output colour space and scale (atLeast
+  // is the size wanted after turning). False on error (see Failure).
   bool Start(Bytes data, Size atLeast) {
     if (setjmp(errors_.jump)) return false;
     jpeg_create_decompress(&cinfo_);
     jpeg_mem_src(&cinfo_, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo_, TRUE);
+    for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
+      if (m->marker == JPEG_APP0 + 1 && HasSignature(Bytes(m->data, m->data_length), 0, std::string_view("Exif\0\0", 6))) {
+        orientation_ = ExifOrientation(Bytes(m->data, m->data_length));
+        break;
+      }
+    }
+    if (SwapsSides(orientation_)) std::swap(atLeast.width, atLeast.height);
     cinfo_.out_color_space = IsCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo_.scale_denom = ReductionFor(atLeast);
     jpeg_calc_output_dimensions(&cinfo_);
     return true;
   }
+
+  int orientation() const { return orientation_; }
+
+  // Bytes of the whole-picture coefficient buffer a progressive (or multi-scan) file needs; 0 for a
+  // baseline file, which is decoded a row of blocks at a time.
+  int64_t CoefficientBytes() {
+    if (!jpeg_has_multiple_scans(&cinfo_)) return 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < cinfo_.num_components; ++i) {
+      const jpeg_component_info& c = cinfo_.comp_info[i];
+      bytes += int64_t{c.width_in_blocks + c.h_samp_factor} * (c.height_in_blocks + c.v_samp_factor) * DCTSIZE2 *
+               static_cast<int64_t>(sizeof(JCOEF));
+    }
+    return bytes;
+  }
+
+  // libjpeg's own allocations stop at this many bytes (it has no backing store to spill to, so a
+  // request beyond it is an error).
+  void LimitMemory(int64_t bytes) { cinfo_.mem->max_memory_to_use = static_cast<long>(std::max<int64_t>(bytes, 1)); }
 
   bool IsCmyk() const { return cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK; }
   int64_t width() const { return cinfo_.output_width; }
@@ -123,6 +159,7 @@ class JpegReader {
 
   jpeg_decompress_struct cinfo_;
   JpegErrors errors_;
+  int orientation_ = kOrientationNormal;
 };
 
 }  // namespace
@@ -131,11 +168,15 @@ Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options) {
   JpegReader reader;
   if (!reader.Start(data, options.atLeast)) return reader.Failure();
   GB_TRY(CheckPictureSize("JPEG", reader.width(), reader.height(), options));
+  const int64_t pixelBytes = reader.width() * reader.height() * 4;
+  const int64_t turnedBytes = SwapsSides(reader.orientation()) ? pixelBytes : 0;
+  GB_TRY(CheckPictureMemory("JPEG", reader.width(), reader.height(), turnedBytes + reader.CoefficientBytes(), options));
+  reader.LimitMemory(options.maxBytes - pixelBytes - turnedBytes);
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(reader.width()), static_cast<int32_t>(reader.height())));
   std::vector<uint8_t> cmykRow(reader.IsCmyk() ? static_cast<size_t>(reader.width()) * 4 : 0);
   if (!reader.ReadRows(picture, cmykRow.empty() ? nullptr : cmykRow.data())) return reader.Failure();
-  return picture;
+  return ApplyOrientation(std::move(picture), reader.orientation());
 }
 
 }  // namespace gb

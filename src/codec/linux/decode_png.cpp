@@ -32,7 +32,8 @@ Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options) {
   // A 16-bit file without gamma information would otherwise be taken as linear light and come
   // out far too bright; such files are sRGB in practice.
   reader.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  GB_TRY(CheckPictureSize("PNG", reader.image.width, reader.image.height, options));
+  // libpng's simplified reader works a row at a time: its own memory is small beside the picture.
+  GB_TRY(CheckPicture("PNG", reader.image.width, reader.image.height, 0, options));
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(reader.image.width),
                                                    static_cast<int32_t>(reader.image.height)));

@@ -10,5 +10,10 @@ Result<Bitmap32> DecodeJpeg(Bytes data, const DecodeOptions& options = {});  // 
 Result<Bitmap32> DecodeGif(Bytes data, const DecodeOptions& options = {});   // giflib
 Result<Bitmap32> DecodeTiff(Bytes data, const DecodeOptions& options = {});  // libtiff
 Result<Bitmap32> DecodePng(Bytes data, const DecodeOptions& options = {});   // libpng
+Result<Bitmap32> DecodeWebp(Bytes data, const DecodeOptions& options = {});  // libwebp
+Result<Bitmap32> DecodeHeif(Bytes data, const DecodeOptions& options = {});  // libheif: HEIC, AVIF
+// libuemf's record validator, our player; a bitmap record's DIB goes to `codecs`.
+Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs);
+Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs);
 
 }  // namespace gb

@@ -13,6 +13,7 @@
 #include "platform/program.h"
 #include "tools/glimmerbox-pack/inspect.h"
 #include "tools/glimmerbox-pack/manifest.h"
+#include "tools/glimmerbox-pack/picture_check.h"
 #include "tools/glimmerbox-pack/progress.h"
 #include "tools/glimmerbox-pack/unpack.h"
 
@@ -45,7 +46,20 @@ struct BuildArgs {
   std::string compress = "auto";
   int level = -1;
   bool progress = false;
+  bool strict = false;
 };
+
+// Decodes every picture as the saver will: each one no decoder accepts is a warning (an error with
+// --strict), and one line tells how many items will show. False when --strict refuses the build.
+bool CheckContentPictures(const PackageContent& content, bool strict) {
+  const PictureCheck check = CheckPictures(content, MakeSystemPictureCodecs());
+  for (const PictureProblem& p : check.problems) {
+    std::fprintf(stderr, "glimmerbox-pack: %s: %s %s: %s\n", strict ? "error" : "warning", p.what.c_str(),
+                 p.file.c_str(), p.reason.c_str());
+  }
+  std::fprintf(stderr, "glimmerbox-pack: %s\n", PictureSummary(check).c_str());
+  return !strict || check.problems.empty();
+}
 
 int Build(const BuildArgs& a, const char* argv0) {
   Result<PackageContent> content = Fail("");
@@ -57,6 +71,7 @@ int Build(const BuildArgs& a, const char* argv0) {
     content = LoadManifest(a.manifest);
   }
   if (!content) return Complain(content.message());
+  if (!CheckContentPictures(*content, a.strict)) return Complain("not written: pictures above do not decode (--strict)");
 
   WriteOptions options;
   options.compressionLevel = a.level;
@@ -129,6 +144,7 @@ int Run(int argc, char** argv) {
       ->needs(fromDir)->check(CLI::IsMember({"yes", "no", "auto"}));
   build->add_option("--level", b.level, "zlib compression level, 0 to 9 (default 6)")->check(CLI::Range(0, 9));
   build->add_flag("--progress", b.progress, "Show progress even when stderr is not a terminal or the content is small");
+  build->add_flag("--strict", b.strict, "Refuse to build when a picture does not decode (otherwise a warning)");
 
   fs::path file, out;
   bool json = false, progress = false;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/path_text.h"
+#include "codec/picture_codecs.h"
 
 namespace gb::pack {
 namespace {
@@ -28,10 +29,18 @@ const std::set<std::string_view> kColours = {"BackColor1",   "BackColor2",   "Ov
 constexpr std::string_view kAlreadyCompressed[] = {
     ".jpg", ".jpeg", ".jpe", ".png", ".gif", ".mp3", ".ogg", ".oga", ".opus", ".m4a", ".aac",
     ".wma", ".flac", ".mp4", ".m4v", ".mov", ".avi", ".wmv", ".asf", ".mpg", ".mpeg", ".mkv",
-    ".webm", ".swf", ".zip"};
+    ".webm", ".swf", ".zip", ".webp", ".heic", ".heif", ".hif", ".avif"};
 
-constexpr std::string_view kPictureExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".gif", ".bmp",
-                                                    ".dib", ".rle", ".tif", ".tiff", ".ico"};
+// The saver's own decoders decide what counts as a picture.
+const PictureCodecs& Codecs() {
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  return codecs;
+}
+
+bool IsPictureFile(const fs::path& file) {
+  const std::string ext = PathText(file.extension());
+  return !ext.empty() && Codecs().IsPictureExtension(ext);
+}
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -209,8 +218,9 @@ Result<PayloadSource> ManifestReader::EntryFile(const toml::table& t, const std:
   return source;
 }
 
-// The entry's Ext, else its file's extension. It becomes part of file names when the saver runs, so
-// only a dot and one to four letters or digits will do.
+// The entry's Ext, else its file's extension, else (a file without one) the picture format its
+// content shows. It becomes part of file names when the saver runs, so only a dot and one to four
+// letters or digits will do.
 Status ManifestReader::ReadExt(const toml::table& t, const std::string& where,
                                const PayloadSource& source, std::string& ext) const {
   const toml::node* node = t.get("Ext");
@@ -220,6 +230,16 @@ Status ManifestReader::ReadExt(const toml::table& t, const std::string& where,
     ext = *s;
   } else {
     ext = PathText(source.file.extension());
+  }
+  if (!node && ext.empty()) {
+    Result<std::vector<uint8_t>> bytes = ReadFileBytes(source.file);
+    const std::string sniffed = bytes.ok() ? Codecs().SniffExtension(*bytes) : std::string();
+    if (sniffed.empty()) {
+      return Problem(*t.get("file"), where + "file",
+                     PathText(source.file) + " has no extension and is no picture this saver knows by its content; "
+                     "give the item's Ext (for example Ext = \".mp4\")");
+    }
+    ext = "." + sniffed;
   }
   if (!IsSafeExtension(ext)) {
     return Problem(node ? *node : *t.get("file"), where + "Ext",
@@ -402,11 +422,12 @@ Result<PackageContent> ContentFromFolder(const fs::path& folder, const FolderOpt
   if (!fs::is_directory(folder, ec)) return Fail(PathText(folder) + ": not a folder");
   std::vector<fs::path> pictures;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file(ec) && IsOneOf(entry.path(), kPictureExtensions)) pictures.push_back(entry.path());
+    if (entry.is_regular_file(ec) && IsPictureFile(entry.path())) pictures.push_back(entry.path());
   }
   if (ec) return Fail(PathText(folder) + ": " + ec.message());
   if (pictures.empty()) {
-    return Fail(PathText(folder) + ": no pictures (.jpg, .png, .gif, .bmp, .tif or .ico files) in it");
+    return Fail(PathText(folder) +
+                ": no pictures (.jpg, .png, .gif, .bmp, .tif, .ico, .webp, .heic, .avif, .wmf or .emf files) in it");
   }
   std::sort(pictures.begin(), pictures.end());
 

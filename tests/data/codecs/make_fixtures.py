@@ -409,12 +409,12 @@ def via_magick(source_pixels, name, *options, expected=None, fmt=""):
     write_expected(name, expected if expected is not None else source_pixels)
 
 
-def magick_decoded(name):
-    """ImageMagick's own decoding of a fixture, as (r, g, b, a) rows."""
-    raw = subprocess.run(["convert", path(name), "-depth", "8", "RGBA:-"], check=True,
+def magick_decoded(name, *options):
+    """ImageMagick's own decoding of a fixture (its first frame), as (r, g, b, a) rows."""
+    raw = subprocess.run(["convert", path(name) + "[0]", *options, "-depth", "8", "RGBA:-"], check=True,
                          capture_output=True).stdout
-    w, h = [int(v) for v in subprocess.run(["identify", "-format", "%w %h", path(name) + "[0]"], check=True,
-                                           capture_output=True, text=True).stdout.split()]
+    w, h = [int(v) for v in subprocess.run(["convert", path(name) + "[0]", *options, "-format", "%w %h", "info:"],
+                                           check=True, capture_output=True, text=True).stdout.split()]
     return [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
 
 
@@ -505,11 +505,146 @@ def make_no_extension():
     write("metafile.wmf", struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, 100, 100, 96, 0, 0) + bytes(18))
 
 
+# ---------------------------------------------------------------- photographs and newer formats
+
+def exif_segment(orientation, big_endian):
+    """A JPEG APP1 segment holding an EXIF block with just the orientation tag."""
+    e = ">" if big_endian else "<"
+    tiff = (b"MM\0*" if big_endian else b"II*\0") + struct.pack(e + "I", 8) + struct.pack(e + "H", 1)
+    tiff += struct.pack(e + "HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack(e + "I", 0)
+    payload = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def make_orientations():
+    """The eight orientations, each checked against ImageMagick's -auto-orient of the same file."""
+    pic = smooth_picture(37, 21)
+    write_pam("tmp_source.pam", pic)
+    run("convert", path("tmp_source.pam"), "-alpha", "off", "-quality", "95", "JPEG:" + path("tmp_plain.jpg"))
+    with open(path("tmp_plain.jpg"), "rb") as f:
+        plain = f.read()
+    for o in range(1, 9):
+        name = f"jpeg_orient_{o}.jpg"
+        write(name, plain[:2] + exif_segment(o, big_endian=o in (6, 7)) + plain[2:])
+        write_expected(name, magick_decoded(name, "-auto-orient"))
+    os.remove(path("tmp_plain.jpg"))
+    for o, label in [(5, "LeftTop"), (6, "RightTop"), (8, "LeftBottom")]:
+        name = f"tiff_orient_{o}.tif"
+        run("convert", path("tmp_source.pam"), "-alpha", "off", "-compress", "None", "-orient", label, path(name))
+        write_expected(name, magick_decoded(name, "-auto-orient"))
+    os.remove(path("tmp_source.pam"))
+
+
+def make_float_tiffs():
+    for bits in (16, 32, 64):
+        name = f"tiff_float{bits}.tif"
+        via_magick(rgb_picture(), name, "-alpha", "off", "-compress", "Zip", "-define", "quantum:format=floating-point",
+                   "-depth", str(bits))
+        write_expected(name, magick_decoded(name))
+
+
+def make_modern():
+    pic = smooth_picture(37, 21)
+    via_magick(pic, "webp_lossy.webp", "-quality", "90")
+    write_expected("webp_lossy.webp", magick_decoded("webp_lossy.webp"))
+    holes = transparent_holes(rgb_picture())
+    via_magick(holes, "webp_lossless.webp", "-define", "webp:lossless=true", "-define", "webp:exact=true")
+    # Two frames: the first one counts.
+    write_pam("tmp_a.pam", rgb_picture())
+    write_pam("tmp_b.pam", indexed_picture(2))
+    run("convert", path("tmp_a.pam"), path("tmp_b.pam"), "-define", "webp:lossless=true", "-set", "delay", "10",
+        path("webp_animated.webp"))
+    write_expected("webp_animated.webp", rgb_picture())
+    os.remove(path("tmp_a.pam"))
+    os.remove(path("tmp_b.pam"))
+    for name in ("heic_photo.heic", "avif_photo.avif"):
+        via_magick(pic, name, "-quality", "90")
+        write_expected(name, magick_decoded(name))
+
+
+def emf_record(kind, *fields):
+    body = struct.pack("<" + "i" * len(fields), *fields)
+    return struct.pack("<II", kind, 8 + len(body)) + body
+
+
+def make_metafiles():
+    """An EMF written record by record: two rectangles filled without outline, on a 96 dpi
+    reference device so that device units are the picture's pixels. Rectangles cover their left and
+    top edges, not their right and bottom ones."""
+    w, h = 24, 16
+    records = [
+        emf_record(39, 1, 0, 0x0000FF, 0),        # CREATEBRUSHINDIRECT 1: solid red (0x00BBGGRR)
+        emf_record(37, 1),                        # SELECTOBJECT 1
+        emf_record(37, -0x7FFFFFF8),              # SELECTOBJECT the stock null pen (0x80000008)
+        emf_record(43, 2, 2, 10, 8),              # RECTANGLE
+        emf_record(24, 0x00FF00),                 # SETTEXTCOLOR: not drawn, skipped
+        emf_record(39, 2, 0, 0xFF0000, 0),        # CREATEBRUSHINDIRECT 2: solid blue
+        emf_record(37, 2),
+        emf_record(43, 12, 4, 22, 14),
+        emf_record(14, 0, 16, 20),                # EOF
+    ]
+    frame = (0, 0, round(w * 2540 / 96), round(h * 2540 / 96))
+    header_body = struct.pack("<iiii", 0, 0, w - 1, h - 1) + struct.pack("<iiii", *frame) + b" EMF"
+    size = 88
+    total = size + sum(len(r) for r in records)
+    header_body += struct.pack("<IIIHHIIIiiii", 0x10000, total, len(records) + 1, 3, 0, 0, 0, 0, 960, 960, 254, 254)
+    header = struct.pack("<II", 1, size) + header_body
+    assert len(header) == size
+    write("emf_rects.emf", header + b"".join(records))
+    pixels = [[(0, 0, 0, 0)] * w for _ in range(h)]
+    for (l, t, r, b), colour in [((2, 2, 10, 8), (255, 0, 0, 255)), ((12, 4, 22, 14), (0, 0, 255, 255))]:
+        for y in range(t, b):
+            for x in range(l, r):
+                pixels[y][x] = colour
+    write_expected("emf_rects.emf", pixels)
+
+
+def wmf_record(function, *words):
+    return struct.pack("<IH", 3 + len(words), function) + struct.pack("<" + "H" * len(words), *[w & 0xFFFF for w in words])
+
+
+def make_wmf():
+    """The same two rectangles as emf_rects.emf in a placeable WMF: 15 logical units a pixel
+    (1440 an inch), and the brush slot reused after its object is deleted."""
+    w, h, unit = 24, 16, 15
+    records = [
+        wmf_record(0x020B, 0, 0),                           # SETWINDOWORG (y, x)
+        wmf_record(0x020C, h * unit, w * unit),             # SETWINDOWEXT (y, x)
+        wmf_record(0x02FC, 0, 0x00FF, 0x0000, 0),           # CREATEBRUSHINDIRECT -> slot 0: red
+        wmf_record(0x012D, 0),                              # SELECTOBJECT 0
+        wmf_record(0x02FA, 5, 0, 0, 0, 0),                  # CREATEPENINDIRECT -> slot 1: null pen
+        wmf_record(0x012D, 1),
+        wmf_record(0x041B, 8 * unit, 10 * unit, 2 * unit, 2 * unit),     # RECTANGLE bottom, right, top, left
+        wmf_record(0x0521, 3, 0x6968, 0x21, 0, 0),          # TEXTOUT: not drawn, skipped
+        wmf_record(0x01F0, 0),                              # DELETEOBJECT 0
+        wmf_record(0x02FC, 0, 0x0000, 0x00FF, 0),           # CREATEBRUSHINDIRECT -> slot 0 again: blue
+        wmf_record(0x012D, 0),
+        wmf_record(0x041B, 14 * unit, 22 * unit, 4 * unit, 12 * unit),
+        wmf_record(0x0000),                                 # EOF
+    ]
+    body = b"".join(records)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, 2,
+                         max(len(r) for r in records) // 2, 0)
+    words = struct.unpack("<10H", struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, w * unit, h * unit, 1440, 0))
+    checksum = 0
+    for v in words:
+        checksum ^= v
+    placeable = struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, w * unit, h * unit, 1440, 0, checksum)
+    write("wmf_rects.wmf", placeable + header + body)
+    pixels = [[(0, 0, 0, 0)] * w for _ in range(h)]
+    for (l, t, r, b), colour in [((2, 2, 10, 8), (255, 0, 0, 255)), ((12, 4, 22, 14), (0, 0, 255, 255))]:
+        for y in range(t, b):
+            for x in range(l, r):
+                pixels[y][x] = colour
+    write_expected("wmf_rects.wmf", pixels)
+
+
+MAKERS = {"bmp": make_bmps, "ico": make_icos, "png": make_pngs, "gif": make_gifs, "tiff": make_tiffs,
+          "jpeg": make_jpegs, "none": make_no_extension, "orientation": make_orientations,
+          "float": make_float_tiffs, "modern": make_modern, "metafile": make_metafiles, "wmf": make_wmf}
+
 if __name__ == "__main__":
-    make_bmps()
-    make_icos()
-    make_pngs()
-    make_gifs()
-    make_tiffs()
-    make_jpegs()
-    make_no_extension()
+    # With names, makes only those groups (e.g. "modern orientation"); without, everything.
+    import sys
+    for key in sys.argv[1:] or MAKERS:
+        MAKERS[key]()

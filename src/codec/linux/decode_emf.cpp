@@ -1,0 +1,267 @@
+// Enhanced metafiles (EMF): each record is checked by libuemf's record validator (its size, and
+// that every count and offset inside stays within it) before we read it, then played onto the
+// picture by MetafilePlayer. The picture's natural size is the header's frame (0.01 mm) at 96
+// pixels per inch. Records we do not draw (text among them) are skipped; a header or record that
+// fails the validator makes the file damaged; drawing that would go on far too long is cut off.
+#include <uemf.h>
+#include <uemf_safe.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
+#include "codec/metafile_player.h"
+
+namespace gb {
+
+namespace {
+
+constexpr double kPixelsPerMm = 96 / 25.4;
+constexpr uint32_t kMaxRecords = 4'000'000;
+// Record types libuemf's validator knows; later ones (none of which we draw) are skipped unread, as
+// the validator would only print a warning about them.
+constexpr uint32_t kLastValidatedType = 104;
+
+// One validated record: little-endian fields by byte offset.
+struct Record {
+  const uint8_t* data;
+  uint32_t size;
+
+  uint32_t U32(size_t at) const {
+    uint32_t v;
+    std::memcpy(&v, data + at, 4);
+    return v;
+  }
+  int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
+  int16_t I16(size_t at) const {
+    int16_t v;
+    std::memcpy(&v, data + at, 2);
+    return v;
+  }
+  float F32(size_t at) const {
+    float v;
+    std::memcpy(&v, data + at, 4);
+    return v;
+  }
+  bool Has(size_t at, size_t n) const { return at <= size && size - at >= n; }
+  MetaPoint Point32(size_t at) const { return {double(I32(at)), double(I32(at + 4))}; }
+  MetaPoint Point16(size_t at) const { return {double(I16(at)), double(I16(at + 2))}; }
+
+  // count points of 32 or 16-bit pairs from `at`; fewer when the record is shorter.
+  std::vector<MetaPoint> Points(size_t at, uint32_t count, bool small) const {
+    const size_t step = small ? 4 : 8;
+    const size_t fit = at <= size ? (size - at) / step : 0;
+    std::vector<MetaPoint> points(std::min<size_t>(count, fit));
+    for (size_t i = 0; i < points.size(); ++i) points[i] = small ? Point16(at + i * step) : Point32(at + i * step);
+    return points;
+  }
+  MetaTransform Transform(size_t at) const {
+    return {F32(at), F32(at + 4), F32(at + 8), F32(at + 12), F32(at + 16), F32(at + 20)};
+  }
+};
+
+// Cubic Bézier pieces (start, then three points each) flattened into a polyline.
+std::vector<MetaPoint> Flatten(MetaPoint start, const std::vector<MetaPoint>& controls) {
+  constexpr int kSteps = 16;
+  std::vector<MetaPoint> out = {start};
+  for (size_t i = 0; i + 2 < controls.size(); i += 3) {
+    const MetaPoint p0 = out.back(), p1 = controls[i], p2 = controls[i + 1], p3 = controls[i + 2];
+    for (int s = 1; s <= kSteps; ++s) {
+      const double t = double(s) / kSteps, u = 1 - t;
+      const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      out.push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+    }
+  }
+  return out;
+}
+
+class EmfReader {
+ public:
+  EmfReader(MetafilePlayer& player, const PictureCodecs& codecs) : player_(player), codecs_(codecs) {}
+
+  void Play(const Record& r, uint32_t type);
+
+ private:
+  void PolyPolygon(const Record& r, bool small, bool closed);
+  void Bitmap(const Record& r);
+
+  MetafilePlayer& player_;
+  const PictureCodecs& codecs_;
+  MetaPoint position_;
+};
+
+void EmfReader::PolyPolygon(const Record& r, bool small, bool closed) {
+  const uint32_t polygons = r.U32(24);
+  size_t at = 32 + size_t{polygons} * 4;
+  std::vector<std::vector<MetaPoint>> figures;
+  for (uint32_t i = 0; i < polygons && r.Has(32 + size_t{i} * 4, 4); ++i) {
+    const uint32_t count = r.U32(32 + size_t{i} * 4);
+    figures.push_back(r.Points(at, count, small));
+    at += size_t{count} * (small ? 4 : 8);
+  }
+  if (closed) {
+    player_.PolyPolygon(figures);
+  } else {
+    for (const auto& f : figures) player_.Polyline(f);
+  }
+}
+
+void EmfReader::Bitmap(const Record& r) {
+  const MetaPoint dest = r.Point32(24);
+  const uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+  const MetaPoint size = r.Point32(72);
+  if (cbBmi == 0 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return;
+  // A packed DIB: the header and colours, then the bits.
+  std::vector<uint8_t> dib(r.data + offBmi, r.data + offBmi + cbBmi);
+  dib.insert(dib.end(), r.data + offBits, r.data + offBits + cbBits);
+  Result<Bitmap32> picture = DecodeBmp(dib, codecs_, {.maxPixels = 1 << 24});
+  if (picture.ok()) player_.DrawBitmap(dest, size, *picture);  // a damaged bitmap record draws nothing
+}
+
+void EmfReader::Play(const Record& r, uint32_t type) {
+  switch (type) {
+    case U_EMR_POLYGON: player_.Polygon(r.Points(28, r.U32(24), false)); break;
+    case U_EMR_POLYGON16: player_.Polygon(r.Points(28, r.U32(24), true)); break;
+    case U_EMR_POLYLINE: player_.Polyline(r.Points(28, r.U32(24), false)); break;
+    case U_EMR_POLYLINE16: player_.Polyline(r.Points(28, r.U32(24), true)); break;
+    case U_EMR_POLYLINETO:
+    case U_EMR_POLYLINETO16: {
+      for (MetaPoint p : r.Points(28, r.U32(24), type == U_EMR_POLYLINETO16)) player_.LineTo(p), position_ = p;
+      break;
+    }
+    case U_EMR_POLYBEZIER:
+    case U_EMR_POLYBEZIER16: {
+      const std::vector<MetaPoint> p = r.Points(28, r.U32(24), type == U_EMR_POLYBEZIER16);
+      if (!p.empty()) player_.Polyline(Flatten(p[0], {p.begin() + 1, p.end()}));
+      break;
+    }
+    case U_EMR_POLYBEZIERTO:
+    case U_EMR_POLYBEZIERTO16: {
+      const std::vector<MetaPoint> flat = Flatten(position_, r.Points(28, r.U32(24), type == U_EMR_POLYBEZIERTO16));
+      for (size_t i = 1; i < flat.size(); ++i) player_.LineTo(flat[i]);
+      position_ = flat.back();
+      break;
+    }
+    case U_EMR_POLYPOLYGON: PolyPolygon(r, false, true); break;
+    case U_EMR_POLYPOLYGON16: PolyPolygon(r, true, true); break;
+    case U_EMR_POLYPOLYLINE: PolyPolygon(r, false, false); break;
+    case U_EMR_POLYPOLYLINE16: PolyPolygon(r, true, false); break;
+    case U_EMR_MOVETOEX: position_ = r.Point32(8), player_.MoveTo(position_); break;
+    case U_EMR_LINETO: position_ = r.Point32(8), player_.LineTo(position_); break;
+    case U_EMR_RECTANGLE: player_.Rectangle(r.Point32(8), r.Point32(16)); break;
+    case U_EMR_ROUNDRECT: player_.RoundRect(r.Point32(8), r.Point32(16), r.Point32(24)); break;
+    case U_EMR_ELLIPSE: player_.Ellipse(r.Point32(8), r.Point32(16)); break;
+    case U_EMR_ARC:
+    case U_EMR_CHORD:
+    case U_EMR_PIE: {
+      const auto kind = type == U_EMR_ARC     ? MetafilePlayer::ArcKind::kArc
+                        : type == U_EMR_CHORD ? MetafilePlayer::ArcKind::kChord
+                                              : MetafilePlayer::ArcKind::kPie;
+      player_.Arc(r.Point32(8), r.Point32(16), r.Point32(24), r.Point32(32), kind);
+      break;
+    }
+    case U_EMR_SETMAPMODE: player_.SetMapMode(r.I32(8)); break;
+    case U_EMR_SETWINDOWEXTEX: player_.SetWindowExt(r.Point32(8)); break;
+    case U_EMR_SETWINDOWORGEX: player_.SetWindowOrg(r.Point32(8)); break;
+    case U_EMR_SETVIEWPORTEXTEX: player_.SetViewportExt(r.Point32(8)); break;
+    case U_EMR_SETVIEWPORTORGEX: player_.SetViewportOrg(r.Point32(8)); break;
+    case U_EMR_SETWORLDTRANSFORM: player_.SetWorldTransform(r.Transform(8)); break;
+    case U_EMR_MODIFYWORLDTRANSFORM: player_.ModifyWorldTransform(r.Transform(8), r.I32(32)); break;
+    case U_EMR_SAVEDC: player_.SaveState(); break;
+    case U_EMR_RESTOREDC: player_.RestoreState(r.I32(8)); break;
+    case U_EMR_SETPOLYFILLMODE: player_.SetPolyFillWinding(r.U32(8) == U_WINDING); break;
+    case U_EMR_CREATEPEN: {
+      // U_LOGPEN: style, width (a point, x counts), colour.
+      const uint32_t style = r.U32(12);
+      player_.CreatePen(r.U32(8), {(style & 0xF) != U_PS_NULL, double(r.I32(16)), r.U32(24)});
+      break;
+    }
+    case U_EMR_EXTCREATEPEN: {
+      // U_EXTLOGPEN after the bitmap offsets: style, width, brush style, colour.
+      const uint32_t style = r.U32(28);
+      player_.CreatePen(r.U32(8), {(style & 0xF) != U_PS_NULL, double(r.U32(32)), r.U32(40)});
+      break;
+    }
+    case U_EMR_CREATEBRUSHINDIRECT:
+      // Hatched brushes fill with their colour (hatching is not drawn); a hollow brush fills nothing.
+      player_.CreateBrush(r.U32(8), {r.U32(12) != U_BS_NULL, r.U32(16)});
+      break;
+    case U_EMR_SELECTOBJECT: player_.SelectObject(r.U32(8)); break;
+    case U_EMR_DELETEOBJECT: player_.DeleteObject(r.U32(8)); break;
+    case U_EMR_INTERSECTCLIPRECT: player_.IntersectClipRect(r.Point32(8), r.Point32(16)); break;
+    case U_EMR_EXCLUDECLIPRECT: player_.ExcludeClipRect(r.Point32(8), r.Point32(16)); break;
+    case U_EMR_BEGINPATH: player_.BeginPath(); break;
+    case U_EMR_ENDPATH: player_.EndPath(); break;
+    case U_EMR_CLOSEFIGURE: player_.CloseFigure(); break;
+    case U_EMR_FILLPATH: player_.FillPath(); break;
+    case U_EMR_STROKEPATH: player_.StrokePath(); break;
+    case U_EMR_STROKEANDFILLPATH: player_.StrokeAndFillPath(); break;
+    case U_EMR_SELECTCLIPPATH: player_.SelectClipPath(); break;
+    case U_EMR_STRETCHDIBITS: Bitmap(r); break;
+    default: break;  // not drawn: text, palettes, comments, and the rest
+  }
+}
+
+struct EmfHeader {
+  int32_t frame[4];  // left, top, right, bottom in 0.01 mm
+  int32_t device[2];
+  int32_t millimetres[2];
+};
+
+Result<EmfHeader> ReadHeader(Bytes data) {
+  if (data.size() < 88 || !HasSignature(data, 40, " EMF")) return Fail("damaged EMF file: no EMF header");
+  const Record r{data.data(), static_cast<uint32_t>(std::min<size_t>(data.size(), UINT32_MAX))};
+  if (r.U32(0) != U_EMR_HEADER || r.U32(4) < 88 || r.U32(4) > data.size()) return Fail("damaged EMF file: bad header record");
+  EmfHeader h;
+  for (int i = 0; i < 4; ++i) h.frame[i] = r.I32(24 + 4 * i);
+  h.device[0] = r.I32(72), h.device[1] = r.I32(76);
+  h.millimetres[0] = r.I32(80), h.millimetres[1] = r.I32(84);
+  return h;
+}
+
+}  // namespace
+
+Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs) {
+  EmfHeader h;
+  GB_TRY_ASSIGN(h, ReadHeader(data));
+  const double frameWidthMm = (int64_t{h.frame[2]} - h.frame[0]) / 100.0;
+  const double frameHeightMm = (int64_t{h.frame[3]} - h.frame[1]) / 100.0;
+  const int64_t width = std::llround(frameWidthMm * kPixelsPerMm), height = std::llround(frameHeightMm * kPixelsPerMm);
+  GB_TRY(CheckPicture("EMF", width, height, 0, options));
+
+  // The reference device's pixels per millimetre, which the records' device units are in.
+  const MetaPoint deviceMm{h.device[0] > 0 && h.millimetres[0] > 0 ? double(h.device[0]) / h.millimetres[0] : kPixelsPerMm,
+                           h.device[1] > 0 && h.millimetres[1] > 0 ? double(h.device[1]) / h.millimetres[1] : kPixelsPerMm};
+  const double sx = width / (frameWidthMm * deviceMm.x), sy = height / (frameHeightMm * deviceMm.y);
+  const MetaTransform deviceToPicture{sx, 0, 0, sy, -h.frame[0] / 100.0 * deviceMm.x * sx, -h.frame[1] / 100.0 * deviceMm.y * sy};
+
+  Bitmap32 picture;
+  GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+  MetafilePlayer player(picture, deviceToPicture, deviceMm);
+  EmfReader reader(player, codecs);
+  size_t at = 0;
+  for (uint32_t n = 0; n < kMaxRecords && !player.Exhausted(); ++n) {
+    if (data.size() - at < 8) return Fail("damaged EMF file: ends without its end record");
+    const Record r{data.data() + at, 0};
+    const uint32_t type = r.U32(0), size = r.U32(4);
+    if (size < 8 || size % 4 != 0 || size > data.size() - at) return Fail("damaged EMF file: bad record size");
+    if (type < U_EMR_MIN || type > kLastValidatedType) {
+      at += size;
+      continue;
+    }
+    // libuemf's validator reads within the record's stated size, checked above to be in the file.
+    if (!U_emf_record_safe(reinterpret_cast<const char*>(data.data() + at))) {
+      return Fail("damaged EMF file: record " + std::to_string(n) + " (type " + std::to_string(type) + ") is inconsistent");
+    }
+    if (type == U_EMR_EOF) break;
+    if (n > 0) reader.Play(Record{data.data() + at, size}, type);
+    at += size;
+  }
+  return picture;
+}
+
+}  // namespace gb

@@ -1,0 +1,221 @@
+// Windows metafiles (WMF), with or without the placeable header: the headers are read by libuemf,
+// each record is checked by its record validator before we read it, then played onto the picture by
+// MetafilePlayer. The picture's natural size is the placeable bounds at their units per inch (96
+// pixels an inch); a file without the placeable header takes its first window extent as pixels.
+// The window is mapped onto the whole picture, as a program placing the metafile sets its viewport,
+// so the file's own mapping-mode and viewport records are not followed. Records we do not draw
+// (text among them) are skipped; a header or record the validator refuses makes the file damaged.
+#include <uwmf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/decode_limits.h"
+#include "codec/linux/library_codecs.h"
+#include "codec/metafile_player.h"
+
+namespace gb {
+
+namespace {
+
+constexpr uint32_t kMaxRecords = 4'000'000;
+
+enum : uint16_t {
+  kEof = 0x0000, kSetPolyFillMode = 0x0106, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C, kLineTo = 0x0213,
+  kMoveTo = 0x0214, kExcludeClipRect = 0x0415, kIntersectClipRect = 0x0416, kEllipse = 0x0418, kRectangle = 0x041B,
+  kRoundRect = 0x061C, kSaveDc = 0x001E, kRestoreDc = 0x0127, kSelectObject = 0x012D, kDeleteObject = 0x01F0,
+  kCreatePen = 0x02FA, kCreateBrush = 0x02FC, kCreateFont = 0x02FB, kCreatePalette = 0x00F7,
+  kCreatePatternBrush = 0x01F9, kDibCreatePatternBrush = 0x0142, kCreateRegion = 0x06FF, kPolygon = 0x0324,
+  kPolyline = 0x0325, kPolyPolygon = 0x0538, kArc = 0x0817, kPie = 0x081A, kChord = 0x0830, kStretchDib = 0x0F43,
+  kDibStretchBlt = 0x0B41,
+};
+
+// One validated record: 16-bit words after the size and function.
+struct Record {
+  const uint8_t* data;
+  size_t size;
+
+  uint16_t Function() const { return static_cast<uint16_t>(data[4] | data[5] << 8); }
+  bool Has(size_t at, size_t n) const { return at <= size && size - at >= n; }
+  int16_t Word(size_t index) const {  // parameter `index`, 0 = the first after the function
+    const size_t at = 6 + 2 * index;
+    return Has(at, 2) ? static_cast<int16_t>(data[at] | data[at + 1] << 8) : 0;
+  }
+  uint32_t Dword(size_t index) const { return static_cast<uint16_t>(Word(index)) | uint32_t{static_cast<uint16_t>(Word(index + 1))} << 16; }
+  // Parameters are stored last first: (y, x).
+  MetaPoint PointYX(size_t index) const { return {double(Word(index + 1)), double(Word(index))}; }
+  std::vector<MetaPoint> Points(size_t index, size_t count) const {
+    std::vector<MetaPoint> points;
+    for (size_t i = 0; i < count && Has(6 + 2 * (index + 2 * i), 4); ++i) {
+      points.push_back({double(Word(index + 2 * i)), double(Word(index + 2 * i + 1))});
+    }
+    return points;
+  }
+};
+
+class WmfReader {
+ public:
+  WmfReader(MetafilePlayer& player, const PictureCodecs& codecs, size_t objectCount)
+      : player_(player), codecs_(codecs), used_(std::min<size_t>(objectCount, 65535)) {}
+
+  void Play(const Record& r);
+
+ private:
+  // The lowest free slot of the object table, or -1 when it is full.
+  int64_t NewObject() {
+    const auto free = std::find(used_.begin(), used_.end(), false);
+    if (free == used_.end()) return -1;
+    *free = true;
+    return free - used_.begin();
+  }
+  void Bitmap(const Record& r, size_t bitsWord, bool hasColourUse);
+
+  MetafilePlayer& player_;
+  const PictureCodecs& codecs_;
+  std::vector<bool> used_;
+};
+
+void WmfReader::Bitmap(const Record& r, size_t firstWord, bool hasColourUse) {
+  // ..., destination height, width, y, x, then the DIB. firstWord is the source height's index.
+  const size_t dest = firstWord + 4;
+  const MetaPoint size{double(r.Word(dest + 1)), double(r.Word(dest))};
+  const MetaPoint at{double(r.Word(dest + 3)), double(r.Word(dest + 2))};
+  const size_t dibAt = 6 + 2 * (dest + 4);
+  (void)hasColourUse;
+  if (!r.Has(dibAt, 40)) return;
+  Result<Bitmap32> picture = DecodeBmp(Bytes(r.data + dibAt, r.size - dibAt), codecs_, {.maxPixels = 1 << 24});
+  if (picture.ok()) player_.DrawBitmap(at, size, *picture);  // a damaged bitmap record draws nothing
+}
+
+void WmfReader::Play(const Record& r) {
+  switch (r.Function()) {
+    case kSetWindowOrg: player_.SetWindowOrg(r.PointYX(0)); break;
+    case kSetWindowExt: player_.SetWindowExt(r.PointYX(0)); break;
+    case kSetPolyFillMode: player_.SetPolyFillWinding(r.Word(0) == 2); break;
+    case kMoveTo: player_.MoveTo(r.PointYX(0)); break;
+    case kLineTo: player_.LineTo(r.PointYX(0)); break;
+    case kRectangle: player_.Rectangle(r.PointYX(2), r.PointYX(0)); break;
+    case kEllipse: player_.Ellipse(r.PointYX(2), r.PointYX(0)); break;
+    case kRoundRect: player_.RoundRect(r.PointYX(4), r.PointYX(2), r.PointYX(0)); break;
+    case kArc:
+    case kPie:
+    case kChord: {
+      const auto kind = r.Function() == kArc ? MetafilePlayer::ArcKind::kArc
+                        : r.Function() == kPie ? MetafilePlayer::ArcKind::kPie
+                                               : MetafilePlayer::ArcKind::kChord;
+      player_.Arc(r.PointYX(6), r.PointYX(4), r.PointYX(2), r.PointYX(0), kind);
+      break;
+    }
+    case kIntersectClipRect: player_.IntersectClipRect(r.PointYX(2), r.PointYX(0)); break;
+    case kExcludeClipRect: player_.ExcludeClipRect(r.PointYX(2), r.PointYX(0)); break;
+    case kPolygon: player_.Polygon(r.Points(1, static_cast<uint16_t>(r.Word(0)))); break;
+    case kPolyline: player_.Polyline(r.Points(1, static_cast<uint16_t>(r.Word(0)))); break;
+    case kPolyPolygon: {
+      const size_t polygons = static_cast<uint16_t>(r.Word(0));
+      size_t next = 1 + polygons;
+      std::vector<std::vector<MetaPoint>> figures;
+      for (size_t i = 0; i < polygons; ++i) {
+        const size_t count = static_cast<uint16_t>(r.Word(1 + i));
+        figures.push_back(r.Points(next, count));
+        next += 2 * count;
+      }
+      player_.PolyPolygon(figures);
+      break;
+    }
+    case kSaveDc: player_.SaveState(); break;
+    case kRestoreDc: player_.RestoreState(r.Word(0)); break;
+    case kCreatePen: {
+      const int64_t slot = NewObject();
+      if (slot >= 0) player_.CreatePen(static_cast<uint32_t>(slot), {(r.Word(0) & 0xF) != 5, double(r.Word(1)), r.Dword(3)});
+      break;
+    }
+    case kCreateBrush: {
+      // Hatched brushes fill with their colour (hatching is not drawn); a hollow brush fills nothing.
+      const int64_t slot = NewObject();
+      if (slot >= 0) player_.CreateBrush(static_cast<uint32_t>(slot), {r.Word(0) != 1, r.Dword(1)});
+      break;
+    }
+    case kCreateFont:
+    case kCreatePalette:
+    case kCreatePatternBrush:
+    case kDibCreatePatternBrush:
+    case kCreateRegion: NewObject(); break;  // not drawn, but they take their table slot
+    case kSelectObject: player_.SelectObject(static_cast<uint16_t>(r.Word(0))); break;
+    case kDeleteObject: {
+      const auto index = static_cast<uint16_t>(r.Word(0));
+      if (index < used_.size()) used_[index] = false;
+      player_.DeleteObject(index);
+      break;
+    }
+    case kStretchDib: Bitmap(r, 3, true); break;      // rop (2 words), colour use, then the source
+    case kDibStretchBlt: Bitmap(r, 2, false); break;  // rop (2 words), then the source
+    default: break;  // not drawn: text, palettes, escapes, and the rest
+  }
+}
+
+}  // namespace
+
+Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const PictureCodecs& codecs) {
+  const char* begin = reinterpret_cast<const char*>(data.data());
+  const char* end = begin + data.size();
+  U_WMRPLACEABLE placeable{};
+  U_WMRHEADER header{};
+  if (data.size() < U_SIZE_WMRHEADER) return Fail("damaged WMF file: no header");
+  const int headerBytes = wmfheader_get(begin, end, &placeable, &header);
+  if (headerBytes <= 0 || static_cast<size_t>(headerBytes) > data.size()) return Fail("damaged WMF file: bad header");
+
+  // Records between the headers and the end: their window, for the size of a file without bounds.
+  MetaPoint windowOrg, windowExt;
+  bool hasWindow = false, ended = false;
+  for (size_t at = headerBytes, n = 0; at < data.size() && n < kMaxRecords; ++n) {
+    const size_t size = U_WMRRECSAFE_get(begin + at, end);
+    if (size == 0) return Fail("damaged WMF file: record " + std::to_string(n) + " is inconsistent");
+    const Record r{data.data() + at, size};
+    if (r.Function() == kEof) {
+      ended = true;
+      break;
+    }
+    if (r.Function() == kSetWindowOrg && !hasWindow) windowOrg = r.PointYX(0);
+    if (r.Function() == kSetWindowExt && !hasWindow) windowExt = r.PointYX(0), hasWindow = true;
+    at += size;
+  }
+  if (!ended) return Fail("damaged WMF file: ends without its end record");
+
+  int64_t width = 0, height = 0;
+  const bool isPlaceable = placeable.Key == 0x9AC6CDD7u;
+  if (isPlaceable) {
+    const double inch = placeable.Inch > 0 ? placeable.Inch : 1440;
+    windowOrg = {double(placeable.Dst.left), double(placeable.Dst.top)};
+    windowExt = {double(placeable.Dst.right) - placeable.Dst.left, double(placeable.Dst.bottom) - placeable.Dst.top};
+    width = std::llround(std::abs(windowExt.x) * 96 / inch);
+    height = std::llround(std::abs(windowExt.y) * 96 / inch);
+  } else if (hasWindow) {
+    width = std::llround(std::abs(windowExt.x));
+    height = std::llround(std::abs(windowExt.y));
+  } else {
+    return Fail("damaged WMF file: no size (neither placeable bounds nor a window extent)");
+  }
+  GB_TRY(CheckPicture("WMF", width, height, 0, options));
+
+  Bitmap32 picture;
+  GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+  MetafilePlayer player(picture, {}, {96 / 25.4, 96 / 25.4});
+  player.SetMapMode(static_cast<int>(MetaMapMode::kAnisotropic));
+  player.SetViewportExt({double(width), double(height)});
+  player.SetWindowOrg(windowOrg);
+  player.SetWindowExt(windowExt);
+  WmfReader reader(player, codecs, header.nObjects);
+  for (size_t at = headerBytes, n = 0; at < data.size() && n < kMaxRecords && !player.Exhausted(); ++n) {
+    const size_t size = U_WMRRECSAFE_get(begin + at, end);
+    const Record r{data.data() + at, size};
+    if (r.Function() == kEof) break;
+    reader.Play(r);
+    at += size;
+  }
+  return picture;
+}
+
+}  // namespace gb

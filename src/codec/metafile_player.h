@@ -1,0 +1,153 @@
+// Drawing a Windows metafile's records onto our raster: the device context a metafile assumes
+// (mapping mode, window and viewport, world transform, pens, brushes, clipping, paths, saved
+// states) and the shapes it draws. The record readers (one per file format, in the provider that
+// parses them) turn records into calls of this class; everything here is portable.
+//
+// Every shape becomes a polygon in logical units first, so any mapping (rotation and shear from a
+// world transform included) maps its points exactly; fills and clipping use our regions, pens are
+// stroked as segments. Text records are not drawn. Shapes are not antialiased, as on the system
+// that wrote them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "raster/bitmap32.h"
+#include "raster/region.h"
+
+namespace gb {
+
+struct MetaPoint {
+  double x = 0, y = 0;
+};
+
+// a b / c d / e f: x' = a x + c y + e, y' = b x + d y + f (the metafile's XFORM layout).
+struct MetaTransform {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  MetaPoint Apply(MetaPoint p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  MetaTransform Then(const MetaTransform& n) const;  // this first, then n
+};
+
+struct MetaPen {
+  bool visible = true;
+  double width = 0;  // logical units; 0 is one device pixel
+  uint32_t color = 0;  // 0x00BBGGRR
+};
+
+struct MetaBrush {
+  bool visible = true;
+  uint32_t color = 0xFFFFFF;
+};
+
+enum class MetaMapMode { kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic };
+
+class MetafilePlayer {
+ public:
+  // target: the picture, transparent black. deviceToTarget maps the reference device's pixels
+  // (the unit of the metafile's bounds) onto it; pixelsPerMm: the reference device's resolution,
+  // for the metric and English mapping modes.
+  MetafilePlayer(BitmapView target, MetaTransform deviceToTarget, MetaPoint pixelsPerMm);
+
+  // Mapping.
+  void SetMapMode(int mode);
+  void SetWindowOrg(MetaPoint p) { state_.windowOrg = p; }
+  void SetWindowExt(MetaPoint e);
+  void SetViewportOrg(MetaPoint p) { state_.viewportOrg = p; }
+  void SetViewportExt(MetaPoint e);
+  void SetWorldTransform(const MetaTransform& t) { state_.world = t; }
+  // 1 identity, 2 left-multiply, 3 right-multiply, 4 set (the metafile's MWT_ values).
+  void ModifyWorldTransform(const MetaTransform& t, int mode);
+  void SaveState();
+  void RestoreState(int relative);  // negative: that many levels back; positive: that saved level
+
+  // Objects by table index.
+  void CreatePen(uint32_t index, MetaPen pen) { objects_[index] = Object{pen, {}, true}; }
+  void CreateBrush(uint32_t index, MetaBrush brush) { objects_[index] = Object{{}, brush, false}; }
+  void SelectObject(uint32_t index);  // stock objects have the high bit set
+  void DeleteObject(uint32_t index) { objects_.erase(index); }
+  void SetPolyFillWinding(bool winding) { state_.winding = winding; }
+
+  // Shapes, in logical units.
+  void Polygon(const std::vector<MetaPoint>& points);
+  void PolyPolygon(const std::vector<std::vector<MetaPoint>>& polygons);
+  void Polyline(const std::vector<MetaPoint>& points);
+  void MoveTo(MetaPoint p);
+  void LineTo(MetaPoint p);
+  void Rectangle(MetaPoint a, MetaPoint b);
+  void RoundRect(MetaPoint a, MetaPoint b, MetaPoint corner);
+  void Ellipse(MetaPoint a, MetaPoint b);
+  enum class ArcKind { kArc, kChord, kPie };
+  void Arc(MetaPoint a, MetaPoint b, MetaPoint start, MetaPoint end, ArcKind kind);
+  // A decoded bitmap stretched over the logical rectangle at..at+size.
+  void DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView picture);
+
+  // Clipping, in logical units.
+  void IntersectClipRect(MetaPoint a, MetaPoint b);
+  void ExcludeClipRect(MetaPoint a, MetaPoint b);
+
+  // Paths: shapes between BeginPath and EndPath become the path's figures.
+  void BeginPath();
+  void EndPath() { recording_ = false; }
+  void CloseFigure();
+  void FillPath() { PathOut(true, false); }
+  void StrokePath() { PathOut(false, true); }
+  void StrokeAndFillPath() { PathOut(true, true); }
+  void SelectClipPath();
+
+  // True once the drawing work passed its bound (many times the picture's area): the reader
+  // stops there, keeping what was drawn.
+  bool Exhausted() const { return work_ > workLimit_; }
+
+ private:
+  struct State {
+    MetaMapMode mode = MetaMapMode::kText;
+    MetaPoint windowOrg, windowExt{1, 1}, viewportOrg, viewportExt{1, 1};
+    MetaTransform world;
+    MetaPen pen;
+    MetaBrush brush;
+    bool winding = false;
+    std::optional<Region> clip;  // in target pixels; none = the whole picture
+    MetaPoint position;
+  };
+  struct Object {
+    MetaPen pen;
+    MetaBrush brush;
+    bool isPen = false;
+  };
+  struct Figure {
+    std::vector<MetaPoint> points;  // logical
+    bool closed = false;
+  };
+
+  MetaTransform LogicalToTarget() const;
+  std::vector<Point> ToTarget(const std::vector<MetaPoint>& points) const;
+  Region Clipped(Region r) const;
+  int64_t VisibleArea(const Region& r) const;
+  void Fill(const Region& r);
+  void FillPolygons(const std::vector<std::vector<MetaPoint>>& polygons);
+  void Stroke(const std::vector<MetaPoint>& points, bool closed);
+  void Shape(std::vector<MetaPoint> points, bool fill);
+  void Plot(int32_t x, int32_t y, Pixel color);
+  void PathOut(bool fill, bool stroke);
+  double PenWidthInPixels() const;
+
+  BitmapView target_;
+  MetaTransform deviceToTarget_;
+  MetaPoint pixelsPerMm_;
+  State state_;
+  std::vector<State> saved_;
+  std::map<uint32_t, Object> objects_;
+  bool recording_ = false;
+  std::vector<Figure> path_;
+  int64_t work_ = 0;
+  int64_t workLimit_ = 0;
+};
+
+// Points on the ellipse inscribed in a..b, counter-clockwise as seen on a y-down screen, from the
+// angle of `from` to the angle of `to` (a whole turn when they are equal), in logical units.
+std::vector<MetaPoint> EllipseArc(MetaPoint a, MetaPoint b, MetaPoint from, MetaPoint to);
+
+}  // namespace gb
