@@ -169,7 +169,8 @@ void TSSWindow::FinishScreenSaver(bool check) {
     Resume();
   }
   if (!check) return;
-  // The media player stops here once the media back end exists.
+  // The player stops first, with its notice off, and its file goes.
+  driver_.ClosePlayer();
   if (TransBusy) {
     TransStop = true;
     TransClosing = true;
@@ -190,6 +191,7 @@ void TSSWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
   TransStop = true;
+  if (isSaver_ && !isPreview_) driver_.ClosePlayer();
   driver_.Stop();
   mainWindow_.SetInputHandler(nullptr);
   hooked_ = false;

@@ -9,6 +9,7 @@
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "platform/system_dirs.h"
+#include "platform/ffmpeg/ffmpeg_media.h"
 #include "platform/headless/headless_services.h"
 #include "settings/toml_settings_store.h"
 #include "text/font_engine.h"
@@ -97,6 +98,9 @@ int RunRender(const RenderOptions& options) {
   VirtualClock& clock = platform.clock();
   HeadlessEventLoop& loop = platform.loop();
   HeadlessWindow& window = platform.window();
+  SoundTrack track;
+  platform.media().SetOpener(OpenFfmpegMedia);
+  if (!options.audio.empty()) platform.media().SetSoundTrack(&track);
 
   const uint32_t start = clock.Ticks();
   FrameWriter frames(options, start, window.screen());
@@ -113,6 +117,12 @@ int RunRender(const RenderOptions& options) {
       main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
       };
+      main.driver().onMelodyStarted = [&clock, start](int32_t melody) {
+        std::printf("%u melody %d\n", clock.Ticks() - start, melody);
+      };
+      main.driver().onClipEnded = [&clock, start](int32_t item) {
+        std::printf("%u clip %d end\n", clock.Ticks() - start, item);
+      };
     }
     loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
     loop.At(start + static_cast<uint32_t>(options.seconds * 1000), [&loop] { loop.RequestQuit(); });
@@ -125,6 +135,14 @@ int RunRender(const RenderOptions& options) {
     }
     frames.CaptureUpTo(clock.Ticks());
     loop.SetAdvanceHook(nullptr);
+    // What still plays at the end of the run goes into the track as far as it was heard.
+    main.driver().ClosePlayer();
+  }
+  if (!options.audio.empty()) {
+    if (Status written = track.WriteWav(options.audio, static_cast<uint32_t>(options.seconds * 1000)); !written) {
+      std::fprintf(stderr, "glimmerbox render: %s\n", written.message().c_str());
+      status = 1;
+    }
   }
   RemoveTempDir();
   if (frames.failed()) status = 1;
