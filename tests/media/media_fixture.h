@@ -21,11 +21,15 @@ inline std::filesystem::path MediaOutDir() {
 }
 
 // A clip of `seconds` of solid colour (an ffmpeg colour name) at width x height, 25 frames per
-// second, with a 440 Hz tone, encoded by `codecs` (ffmpeg arguments) into `name`. Made once per
-// test program.
+// second, with a 440 Hz tone, encoded by `codecs` (ffmpeg arguments), named after `name`. Made
+// once and kept in the test output folder.
 inline std::filesystem::path MakeClip(const std::string& name, const std::string& codecs, const std::string& colour = "red",
                                       int width = 160, int height = 120, double seconds = 2) {
-  const std::filesystem::path file = MediaOutDir() / name;
+  // The name tells every parameter, so a file made for other parameters is never taken.
+  const std::filesystem::path stem = std::filesystem::path(name).stem();
+  const std::filesystem::path file =
+      MediaOutDir() / (stem.string() + "-" + colour + "-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+                       std::to_string(static_cast<int>(seconds * 1000)) + std::filesystem::path(name).extension().string());
   if (std::filesystem::exists(file)) return file;
   const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=" + colour + ":s=" + std::to_string(width) + "x" +
                               std::to_string(height) + ":r=25:d=" + std::to_string(seconds) +

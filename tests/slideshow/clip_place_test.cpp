@@ -24,11 +24,12 @@ TEST(PlaceClip, ModesOnA1024By768Screen) {
       // FitRect(1024, 768, 321, 241) = (0, 0, 1023, 768): width 1024, height 769.
       {"small, fitted", 0, {320, 240}, {0, 0, 1024, 769}},
       {"stretched", 1, {320, 240}, {0, 0, 1024, 768}},
-      // Larger than the screen: fitted as mode 0, never cropped.
-      {"large, centred mode", 2, {1600, 1200}, {0, 0, 1024, 769}},
-      {"large, fitted", 0, {1600, 1200}, {0, 0, 1024, 769}},
-      {"large, random mode", 3, {1600, 1200}, {0, 0, 1024, 769}},
-      {"large, other mode", 9, {1600, 1200}, {0, 0, 1024, 769}},
+      // Larger than the screen: fitted as mode 0, never cropped. FitRect(1024, 768, 1601, 1201) =
+      // (0, 0, 1024, 768), so the area is 1025 x 769; no room is left for a random offset.
+      {"large, centred mode", 2, {1600, 1200}, {0, 0, 1025, 769}},
+      {"large, fitted", 0, {1600, 1200}, {0, 0, 1025, 769}},
+      {"large, random mode", 3, {1600, 1200}, {0, 0, 1025, 769}},
+      {"large, other mode", 9, {1600, 1200}, {0, 0, 1025, 769}},
   };
   for (const PlaceCase& c : cases) {
     Random::Shared().Seed(7);
