@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "raster/draw.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -166,15 +168,21 @@ class FfmpegMedia final : public MediaSource {
     return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, duration_));
   }
 
+  // The frame converted at its own size (libswscale's fast path), then scaled by our own linear
+  // filter when the area differs: libswscale's scaling converters are several times slower.
   Status Scale(BitmapView dest) {
     const AVFrame* f = current_.get();
-    scale_.reset(sws_getCachedContext(scale_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                      dest.width, dest.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr));
-    if (!scale_) return Fail("cannot scale this video");
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(dest.pixels), nullptr, nullptr, nullptr};
-    int pitches[4] = {static_cast<int>(dest.pitch * sizeof(Pixel)), 0, 0, 0};
-    sws_scale(scale_.get(), f->data, f->linesize, 0, f->height, planes, pitches);
+    const bool sameSize = f->width == dest.width && f->height == dest.height;
+    if (!sameSize && converted_.size() != Size{f->width, f->height}) converted_.SetSize(f->width, f->height);
+    BitmapView target = sameSize ? dest : converted_.view();
+    convert_.reset(sws_getCachedContext(convert_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                        target.width, target.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                        nullptr));
+    if (!convert_) return Fail("cannot convert this video");
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(target.pixels), nullptr, nullptr, nullptr};
+    int pitches[4] = {static_cast<int>(target.pitch * sizeof(Pixel)), 0, 0, 0};
+    sws_scale(convert_.get(), f->data, f->linesize, 0, f->height, planes, pitches);
+    if (!sameSize) DrawScaledLinear(dest, dest.bounds(), converted_);
     return {};
   }
 
@@ -189,7 +197,8 @@ class FfmpegMedia final : public MediaSource {
   bool haveCurrent_ = false;
   bool haveNext_ = false;
   uint32_t nextMs_ = 0;
-  std::unique_ptr<SwsContext, ScaleFreer> scale_;
+  std::unique_ptr<SwsContext, ScaleFreer> convert_;
+  Bitmap32 converted_;  // the frame at its own size, when the area differs
 };
 
 Result<std::vector<int16_t>> FfmpegMedia::Sound(uint32_t ms) {
