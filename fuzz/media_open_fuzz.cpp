@@ -1,8 +1,9 @@
 // libFuzzer target for our handling of media files in the render player: opening, the size and
 // length checks, stepping through the frames and taking the sound, on whatever FFmpeg makes of
-// the input. Findings go to tests/corpus/media/.
+// the input. An input worth keeping joins the damaged files of tests/media/media_decode_test.cpp.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -15,7 +15,7 @@ using namespace gb::test;
 
 fs::path Tool(const char* name) { return fs::path(GB_TEST_OUT_DIR).parent_path() / name; }
 
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -31,20 +31,20 @@ TEST(RenderMedia, ReadmeManifestExamplePlaysItsClipAndMelody) {
   for (const char* sub : {"art", "photos", "clips", "masks", "music"}) fs::create_directories(dir / sub);
   const std::string ffmpeg = "ffmpeg -v error -y ";
   const std::string d = dir.path().string() + "/";
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i color=c=navy:s=320x200 -frames:v 1 " + d + "art/backdrop.jpg"), 0);
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i testsrc=s=160x100 -frames:v 1 " + d + "art/preview.bmp"), 0);
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i testsrc=s=640x400 -frames:v 1 " + d + "photos/aurora.jpg"), 0);
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i color=c=white:s=64x64 -frames:v 1 " + d + "masks/oval.png"), 0);
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -f lavfi -i sine=f=330:d=2 -c:v mpeg4 -c:a mp3 " +
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i color=c=navy:s=320x200 -frames:v 1 " + d + "art/backdrop.jpg"), 0);
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i testsrc=s=160x100 -frames:v 1 " + d + "art/preview.bmp"), 0);
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i testsrc=s=640x400 -frames:v 1 " + d + "photos/aurora.jpg"), 0);
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i color=c=white:s=64x64 -frames:v 1 " + d + "masks/oval.png"), 0);
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -f lavfi -i sine=f=330:d=2 -c:v mpeg4 -c:a mp3 " +
                 d + "clips/sled.avi"),
             0);
-  ASSERT_EQ(Run(ffmpeg + "-f lavfi -i sine=f=550:d=1 -c:a libmp3lame " + d + "music/theme.mp3"), 0);
+  ASSERT_EQ(Shell(ffmpeg + "-f lavfi -i sine=f=550:d=1 -c:a libmp3lame " + d + "music/theme.mp3"), 0);
   WriteFile(dir / "art/banner.bin", "banner");
-  ASSERT_EQ(Run("'" + Tool("glimmerbox-pack").string() + "' build " + d + "readme.toml -o " + d + "saver >" + d +
+  ASSERT_EQ(Shell("'" + Tool("glimmerbox-pack").string() + "' build " + d + "readme.toml -o " + d + "saver >" + d +
                 "pack.log 2>&1"),
             0)
       << ReadFile(dir / "pack.log");
-  const int status = Run("XDG_CONFIG_HOME=" + d + "config '" + Tool("glimmerbox").string() + "' render " + d +
+  const int status = Shell("XDG_CONFIG_HOME=" + d + "config '" + Tool("glimmerbox").string() + "' render " + d +
                          "saver --seconds 40 --fps 1 --size 320x200 --out " + d + "frames --trace --audio " + d +
                          "track.wav >" + d + "trace.txt 2>" + d + "err.txt");
   ASSERT_EQ(status, 0) << ReadFile(dir / "err.txt");

@@ -20,6 +20,7 @@ namespace gb {
 namespace {
 
 constexpr int64_t kMaxDurationMs = 24LL * 3600 * 1000;
+constexpr int64_t kMinDurationMs = 50;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -260,6 +261,9 @@ Result<std::unique_ptr<MediaSource>> OpenFfmpegMedia(const std::filesystem::path
   if (format->duration == AV_NOPTS_VALUE || format->duration <= 0) return Fail("unknown length");
   const int64_t durationMs = av_rescale(format->duration, 1000, AV_TIME_BASE);
   if (durationMs > kMaxDurationMs) return Fail("absurd length");
+  // A looped playlist of a file that ends as it starts would replay it forever at one instant of
+  // the virtual clock.
+  if (durationMs < kMinDurationMs) return Fail("too short to play");
 
   Rect natural;
   std::unique_ptr<StreamDecoder> video;

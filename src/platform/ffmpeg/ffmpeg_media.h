@@ -3,9 +3,9 @@
 // run's sound track. Decoding is driven by the caller's clock (the virtual one), which is why this
 // back end decodes itself rather than through a player with a clock of its own.
 //
-// Hostile files: sizes beyond kMaxMediaSide or kMaxMediaPixels and lengths beyond a day are
-// refused before anything is allocated for them; a decoding error ends the play (the player
-// reports a failure).
+// Hostile files: sizes beyond kMaxMediaSide or kMaxMediaPixels, and lengths beyond a day or
+// below 50 ms, are refused before anything is allocated for them; a decoding error ends the play
+// (the player reports a failure).
 #pragma once
 
 #include <cstdint>

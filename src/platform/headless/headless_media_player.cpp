@@ -34,7 +34,8 @@ Status HeadlessMediaPlayer::Play() {
   const uint64_t generation = ++generation_;
   played_.push_back({playStart_, fileName_});
   auto self = std::weak_ptr<HeadlessMediaPlayer*>(self_);
-  loop_.At(playStart_ + source_->durationMs(), [self, generation] {
+  // Every play takes some time, so a playlist of empty files cannot hold the clock still.
+  loop_.At(playStart_ + std::max<uint32_t>(1, source_->durationMs()), [self, generation] {
     auto player = self.lock();
     if (player && (*player)->generation_ == generation) (*player)->EndPlay(MediaNotice::kSuccessful);
   });

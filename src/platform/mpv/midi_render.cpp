@@ -83,8 +83,8 @@ Status RenderMidiToWav(const std::filesystem::path& midi, const std::filesystem:
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
     frames += count;
   }
-  // A file whose tracks could not be read plays nothing at all.
-  if (frames == 0) return Fail("damaged MIDI file");
+  // A file whose tracks could not be read has no ticks at all.
+  if (frames == 0 || fluid_player_get_total_ticks(player.get()) <= 0) return Fail("damaged MIDI file");
   out.seekp(0);
   WriteWavHeader(out, static_cast<uint32_t>(frames * 4));
   if (!out) return Fail("cannot write " + wav.string());

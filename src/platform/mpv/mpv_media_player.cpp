@@ -48,6 +48,8 @@ Result<std::unique_ptr<MpvMediaPlayer>> MpvMediaPlayer::Create(MainThread& mainT
       {"vo", "libmpv"},         {"idle", "yes"},         {"terminal", "no"},
       {"input-default-bindings", "no"}, {"osc", "no"},   {"keep-open", "no"},
       {"audio-display", "no"},  {"hwdec", "no"},         {"pause", "yes"},
+      // Frames are scaled in software for our bitmap: the fast scaler keeps up at full screen.
+      {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
   };
   for (auto& option : options) mpv_set_option_string(mpv, option[0], option[1]);
   if (!audioOutput.empty()) mpv_set_option_string(mpv, "ao", audioOutput.c_str());
@@ -205,20 +207,26 @@ void MpvMediaPlayer::RenderFrame() {
     mpv_render_context_render(render_, params);
     return;
   }
-  const Size size{destination_.width(), destination_.height()};
-  if (frame_.size() != size) frame_.SetSize(size.width, size.height);
-  int renderSize[2] = {size.width, size.height};
-  size_t stride = static_cast<size_t>(frame_.view().pitch) * sizeof(Pixel);
+  // Frames go straight into the screen's buffer when the area lies inside it, else through our
+  // own bitmap, clipped on the way.
+  BitmapView buffer = screen_->buffer();
+  const bool inside = destination_.Intersected(buffer.bounds()) == destination_;
+  if (!inside && frame_.size() != Size{destination_.width(), destination_.height()}) {
+    frame_.SetSize(destination_.width(), destination_.height());
+  }
+  BitmapView target = inside ? buffer.Sub(destination_) : frame_.view();
+  int renderSize[2] = {target.width, target.height};
+  size_t stride = static_cast<size_t>(target.pitch) * sizeof(Pixel);
   int blockForTarget = 0;
   mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, renderSize},
                                {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
                                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                               {MPV_RENDER_PARAM_SW_POINTER, frame_.view().pixels},
+                               {MPV_RENDER_PARAM_SW_POINTER, target.pixels},
                                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTarget},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
   if (mpv_render_context_render(render_, params) < 0) return;
-  SetAlpha(frame_, 255);  // bgr0 leaves the fourth byte 0
-  CopyRect(screen_->buffer(), {destination_.left, destination_.top}, frame_, frame_.bounds());
+  SetAlpha(target, 255);  // bgr0 leaves the fourth byte 0
+  if (!inside) CopyRect(buffer, {destination_.left, destination_.top}, frame_, frame_.bounds());
   screen_->Invalidate(destination_);
   ++framesShown_;
   FramePainted(destination_);
