@@ -1,6 +1,7 @@
 // SaverServices: what a back end gives one saver run — its loop (with the main thread), clock, desktop,
-// shell, settings store, glyph source, picture decoders and media player, and how to open a window on another monitor. Each back
-// end has one builder that owns these parts and fills this table; the saver only holds pointers.
+// shell, settings store, glyph source, picture decoders and media player, and how to open a window
+// on another monitor. Each back end has one builder that owns these parts and fills this table; the
+// saver only holds pointers.
 #pragma once
 
 #include <functional>

@@ -75,7 +75,7 @@ class SlideshowDriver {
   // silent, and the playlist stops there).
   Status LoadMelody(int32_t index);
   // The player's completion notice: a clip's end, then the next playlist entry. Only a successful
-  // end does anything.
+  // end does anything, and a clip's failure (a decoding error ends the clip rather than the show).
   void MPlayNotify(MediaNotice notice);
   // Shutdown's first step: the player closed with its notice off and its file deleted. No notice
   // arrives afterwards.
