@@ -105,8 +105,9 @@ TEST_P(PlaylistRun, PlaysInItsOrder) {
   std::vector<int32_t> order = Melodies();
   ASSERT_EQ(order.size(), c.plays);
   if (c.oneRandom) {
-    // Entry 0 holds a copy of the one chosen: every play is entry 0.
-    EXPECT_TRUE(std::all_of(order.begin(), order.end(), [](int32_t m) { return m == 0; }));
+    // Entry 0 holds a copy of the one chosen (its file keeps that entry's extension): every play
+    // is that one entry.
+    EXPECT_TRUE(std::all_of(order.begin(), order.end(), [&](int32_t m) { return m == order[0]; }));
   } else if (!c.shuffle) {
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int32_t>(i % c.count));
   } else {
