@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libuemf-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev

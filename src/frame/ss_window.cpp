@@ -219,7 +219,8 @@ void TSSWindow::FinishScreenSaver(bool check) {
     Resume();
   }
   if (!check) return;
-  // The media player stops here once the media back end exists.
+  // The player stops first, with its notice off, and its file goes.
+  driver_.ClosePlayer();
   if (TransBusy) {
     TransStop = true;
     TransClosing = true;
@@ -241,6 +242,7 @@ void TSSWindow::FormClose() {
   closed_ = true;
   focusTimer_->SetEnabled(false);
   TransStop = true;
+  if (isSaver_ && !isPreview_) driver_.ClosePlayer();
   driver_.Stop();
   mainWindow_.SetInputHandler(nullptr);
   hooked_ = false;

@@ -1,6 +1,7 @@
 // SaverServices: what a back end gives one saver run — its loop (with the main thread), clock, desktop,
-// shell, settings store, glyph source and picture decoders, and how to open a window on another monitor. Each back
-// end has one builder that owns these parts and fills this table; the saver only holds pointers.
+// shell, settings store, glyph source, picture decoders and media player, and how to open a window
+// on another monitor. Each back end has one builder that owns these parts and fills this table; the
+// saver only holds pointers.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 namespace gb {
 
 class FontEngine;
+class MediaPlayer;
 class PictureCodecs;
 
 // The publisher's page that F1 opens in place of the package's exit link (a setting of the program;
@@ -30,6 +32,7 @@ struct SaverServices {
   SettingsStore* settings = nullptr;
   FontEngine* fonts = nullptr;
   const PictureCodecs* codecs = nullptr;  // the picture decoders
+  MediaPlayer* media = nullptr;           // sound and clips; none: the show is silent and clips fail
   // Makes a full-screen window on monitor index (the second monitor is 1); nothing when it cannot.
   std::function<std::unique_ptr<Window>(int monitorIndex)> createMonitorWindow;
   std::string publisherPage = kDefaultPublisherPage;

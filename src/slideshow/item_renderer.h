@@ -59,7 +59,7 @@ struct OverlayPanel {
 
 // The clip branch: plays item index from its extracted file in size mode `mode`, with `frame`
 // (background and overlay) as what the window shows around the clip.
-using ClipBranch = std::function<Status(int32_t index, int32_t mode, const Bitmap32& frame,
+using ClipBranch = std::function<Status(int32_t index, int32_t mode, Bitmap32& frame,
                                         const std::filesystem::path& file)>;
 
 // Extensions (compared without regard to case) whose items are clips, not pictures.

@@ -1,5 +1,6 @@
 #include "slideshow/slideshow_driver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "package/extract.h"
 #include "platform/system_dirs.h"
 #include "raster/draw.h"
+#include "slideshow/clip_place.h"
+#include "slideshow/placement.h"
 #include "slideshow/background.h"
 #include "slideshow/preview_image.h"
 #include "text/text.h"
@@ -23,12 +26,6 @@ namespace {
 constexpr const char* kWallpaperMessage = "Setting this picture as wallpaper";
 constexpr const char* kWallpaperFileName = "Screen Saver Wallpaper.bmp";
 
-bool IsFlashExtension(const std::string& ext) {
-  std::string upper = ext;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper == ".SWF" || upper == ".FLA";
-}
-
 void RemoveQuietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -39,7 +36,7 @@ void RemoveQuietly(const std::filesystem::path& path) {
 SlideshowDriver::SlideshowDriver(const SaverServices& services, std::filesystem::path exeName, Window& mainWindow,
                                  bool preview)
     : services_(services), mainWindow_(mainWindow), isPreview_(preview), timer_(services_.loop->CreateTimer()),
-      self_(std::make_shared<SlideshowDriver*>(this)) {
+      player_(services_.media), self_(std::make_shared<SlideshowDriver*>(this)) {
   show_.exeName = std::move(exeName);
   timer_->SetInterval(5000);
   timer_->SetHandler([this] { TimerTimer(); });
@@ -47,6 +44,10 @@ SlideshowDriver::SlideshowDriver(const SaverServices& services, std::filesystem:
 
 SlideshowDriver::~SlideshowDriver() {
   timer_->SetEnabled(false);
+  if (player_) {
+    player_->SetNoticeHandler(nullptr);
+    player_->SetFramePaintedHandler(nullptr);
+  }
   if (secondWindow_) secondWindow_->SetInputHandler(nullptr);
 }
 
@@ -84,6 +85,13 @@ Status SlideshowDriver::Load(Show show) {
 
   renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, *services_.codecs, services_.desktop);
   // A transition may end after the driver is gone (the engine outlives it): it then finds nothing.
+  renderer_->SetClipBranch([this](int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
+    return PlayClip(index, mode, frame, file);
+  });
+  if (player_ && !isPreview_) {
+    player_->SetNoticeHandler([this](MediaNotice notice) { MPlayNotify(notice); });
+    player_->SetFramePaintedHandler([this](Rect area) { RedrawOverlayPanel(area); });
+  }
   renderer_->SetRestartTimer([self = std::weak_ptr<SlideshowDriver*>(self_)] {
     if (auto driver = self.lock()) (*driver)->RestartTimer();
   });
@@ -105,7 +113,7 @@ void SlideshowDriver::CreateSecondScreen() {
 }
 
 void SlideshowDriver::StartShow() {
-  // The sound playlist starts here once the media back end exists; until then the show is silent.
+  StartPlaylist();
   order_ = std::make_unique<SlideshowOrder>(show_.Header.ItemCount, show_.Header.DisplayOrder,
                                             show_.Header.IntroItem != 0);
   if (show_.Header.IntroItem && show_.Header.ItemCount > 0) {
@@ -163,7 +171,7 @@ void SlideshowDriver::TimerTimer() {
   int32_t count = show_.Header.ItemCount;
   if (count > 1 && !isPreview_ && !window_.ClipPlaying && !TransBusy) timer_->SetEnabled(true);
   // A lone movie item is asked for again every display time.
-  if (count == 1 && IsFlashExtension(show_.Items[0].Ext)) timer_->SetEnabled(true);
+  if (count == 1 && IsFlashFile(show_.Items[0].Ext)) timer_->SetEnabled(true);
 }
 
 // A host may resize the window it gave us (the window follows it); the next frame takes the new
@@ -183,6 +191,138 @@ void SlideshowDriver::FollowWindowSize() {
 void SlideshowDriver::RestartTimer() {
   timer_->SetEnabled(true);
   if (TransStop && onFinish) onFinish();
+}
+
+void SlideshowDriver::StartPlaylist() {
+  if (show_.Header.Mute) return;
+  if (show_.Header.ShuffleMelody) {
+    MPlayNotify(MediaNotice::kSuccessful);
+    return;
+  }
+  // A sound that cannot be extracted at start leaves the show silent; the show itself goes on.
+  Status ignored = LoadMelody(show_.MelodyIndex);
+  (void)ignored;
+}
+
+Status SlideshowDriver::LoadMelody(int32_t index) {
+  if (index < 0 || index >= show_.Header.MelodyCount || index >= static_cast<int32_t>(show_.Melodies.size())) return {};
+  const MelodyRecord& melody = show_.Melodies[index];
+  if (!melody.Ext.empty() && !IsSafeExtension(melody.Ext)) return Fail("refused file extension");
+  const std::filesystem::path file = show_.TempFile("SSSND", melody.Ext);
+  GB_TRY(ExtractPayload(show_.exeName, file, MelodyPayload(show_.Header, melody)));
+  if (!player_) return {};
+  // A sound the player cannot open or play is silent: no notice comes, and the playlist waits
+  // there until a clip's end moves it on.
+  player_->Close();
+  if (player_->Open(file) && player_->Play() && onMelodyStarted) onMelodyStarted(index);
+  return {};
+}
+
+void SlideshowDriver::MPlayNotify(MediaNotice notice) {
+  // A play that was superseded, aborted or failed does not move the playlist on. A clip that a
+  // decoding error ended is over all the same: waiting for an end that never comes would hold the
+  // show on a damaged file until the user leaves.
+  const bool clipFailed = notice == MediaNotice::kFailure && window_.ClipPlaying;
+  if (notice != MediaNotice::kSuccessful && !clipFailed) return;
+  // Whatever fails from here on is dropped: the playlist then stays silent until the next notice.
+  try {
+    if (player_) player_->SetNotify(false);
+    if (window_.ClipPlaying) {
+      ClipEnd();
+    } else if (player_) {
+      player_->Close();
+    }
+    const int32_t count = std::min<int32_t>(show_.Header.MelodyCount, static_cast<int32_t>(show_.Melodies.size()));
+    int32_t& index = show_.MelodyIndex;
+    if (index >= 0 && index < count) RemoveQuietly(show_.TempFile("SSSND", show_.Melodies[index].Ext));
+    if (show_.Header.Mute) return;
+    index = playlist_.ChooseNext(index, show_.Header.MelodyCount, show_.Header.ShuffleMelody != 0,
+                                 show_.Header.Loop != 0);
+    if (index >= 0 && index < count) {
+      Status ignored = LoadMelody(index);
+      (void)ignored;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+Status SlideshowDriver::PlayClip(int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
+  // The window shows the background with the overlay box, also when the clip cannot play.
+  GB_TRY(renderer_->DrawOverlay(frame, true));
+  if (window_.MultiMonitor) {
+    window_.SecondImage.bitmap = frame;
+    if (window_.SecondImage.canvas) CopyFrame(*window_.SecondImage.canvas, frame, frame.width(), frame.height());
+  }
+  window_.Image32.bitmap = frame;
+  if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
+
+  if (!player_) return Fail("no media player");
+  player_->SetNotify(false);
+  player_->SetDisplay(nullptr, {});
+  player_->Close();
+  GB_TRY(player_->Open(file));
+  const Rect panel = PlaceClip(mode, player_->NaturalRect(), window_.screenSize);
+  if (window_.Image32.canvas) player_->SetDisplay(window_.Image32.canvas, panel);
+  GB_TRY(player_->Play());
+  panelDisplay_ = panel;
+  player_->SetNotify(true);
+  timer_->SetEnabled(false);
+  window_.ClipPlaying = true;
+  window_.ShownPicture = -1;
+  window_.CurrentItem = index;
+  show_.Header.DesktopStart = 0;
+  return {};
+}
+
+void SlideshowDriver::ClipEnd() {
+  const std::filesystem::path file = player_ ? player_->fileName() : std::filesystem::path();
+  // (There is no task bar to keep from flickering here: closing the player is enough.)
+  if (player_) {
+    player_->SetDisplay(nullptr, {});
+    player_->Close();
+  }
+  HidePanelDisplay();
+  if (!file.empty()) RemoveQuietly(file);
+  timer_->SetInterval(1);
+  timer_->SetEnabled(true);
+  window_.ClipPlaying = false;
+  if (onClipEnded) onClipEnded(window_.CurrentItem);
+}
+
+void SlideshowDriver::HidePanelDisplay() {
+  if (!panelDisplay_) return;
+  // What the panel covered shows again: the window's picture, background and overlay box.
+  Screen* canvas = window_.Image32.canvas;
+  if (canvas) {
+    const Rect area = panelDisplay_->Intersected(window_.Image32.bitmap.bounds());
+    if (!area.IsEmpty()) {
+      CopyRect(canvas->buffer(), {area.left, area.top}, window_.Image32.bitmap, area);
+      canvas->Invalidate(area);
+    }
+  }
+  panelDisplay_.reset();
+}
+
+void SlideshowDriver::RedrawOverlayPanel(Rect area) {
+  const OverlayPanel* panel = renderer_ && renderer_->overlayPanel() ? &*renderer_->overlayPanel() : nullptr;
+  Screen* canvas = window_.Image32.canvas;
+  if (!panel || !canvas) return;
+  const Rect covered = area.Intersected(panel->area);
+  if (covered.IsEmpty()) return;
+  CopyRect(canvas->buffer(), {covered.left, covered.top}, panel->image,
+           covered.Translated(-panel->area.left, -panel->area.top));
+  canvas->Invalidate(covered);
+}
+
+void SlideshowDriver::ClosePlayer() {
+  if (!player_) return;
+  player_->SetNotify(false);
+  const std::filesystem::path file = player_->fileName();
+  player_->SetDisplay(nullptr, {});
+  player_->Close();
+  if (!file.empty()) RemoveQuietly(file);
+  player_->SetNoticeHandler(nullptr);
+  player_->SetFramePaintedHandler(nullptr);
 }
 
 void SlideshowDriver::Suspend() { timer_->SetEnabled(false); }

@@ -1,6 +1,8 @@
 // SlideshowDriver: the one owner of a saver run's show. It holds the package as read (Show), the
 // state of the show's windows, the item renderer, the order of the items, the slideshow timer, the
-// second screen, the preview tick and the wallpaper key. Each tick of the timer puts the chosen item
+// second screen, the preview tick, the wallpaper key, the sound playlist and the video clips (one
+// media player serves both: a clip closes the melody playing, and the playlist goes on with the
+// next entry when the clip has played to its end). Each tick of the timer puts the chosen item
 // on the screen and chooses the next; a transition's end re-arms the timer, so an item's display
 // time counts from the end of its transition.
 //
@@ -13,14 +15,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/result.h"
+#include "platform/media_player.h"
 #include "platform/saver_services.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "slideshow/item_renderer.h"
 #include "slideshow/show.h"
 #include "slideshow/slideshow_order.h"
+#include "slideshow/sound_playlist.h"
 
 namespace gb {
 
@@ -38,6 +43,9 @@ class SlideshowDriver {
   std::function<void(const InputEvent&)> onInput;
   // Every picture item put on the screen; traces and tests watch the show through it.
   std::function<void(int32_t item, int32_t effect, int32_t steps)> onItemShown;
+  // A playlist entry has started playing; a clip has played to its end.
+  std::function<void(int32_t melody)> onMelodyStarted;
+  std::function<void(int32_t item)> onClipEnded;
 
   // Takes the main window's screen as the show's: its size is every frame's. A saver's first frame
   // is copied at once, without a transition.
@@ -60,6 +68,22 @@ class SlideshowDriver {
   // A transition's end: the timer runs again.
   void RestartTimer();
   void ChooseNextCounter();
+  // The start of the playlist: nothing when muted, else a shuffled pass or entry MelodyIndex.
+  void StartPlaylist();
+  // Extracts playlist entry index and plays it; nothing when index is not a playlist entry. An
+  // error when it could not be extracted; a sound that cannot be played is no error (it stays
+  // silent, and the playlist stops there).
+  Status LoadMelody(int32_t index);
+  // The player's completion notice: a clip's end, then the next playlist entry. Only a successful
+  // end does anything, and a clip's failure (a decoding error ends the clip rather than the show).
+  void MPlayNotify(MediaNotice notice);
+  // Shutdown's first step: the player closed with its notice off and its file deleted. No notice
+  // arrives afterwards.
+  void ClosePlayer();
+  // The clip's display area while a clip plays.
+  const std::optional<Rect>& PanelDisplay() const { return panelDisplay_; }
+  const SoundPlaylist& playlist() const { return playlist_; }
+
   // Makes the picture on show the desktop wallpaper (the F2 key).
   void SetCurrentImageAsWallpaper();
 
@@ -82,6 +106,10 @@ class SlideshowDriver {
   void ArmFirstTimer();
   void ShowItem(int32_t index, bool desktopStart);
   uint32_t ItemInterval(int32_t item) const;
+  Status PlayClip(int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file);
+  void ClipEnd();
+  void HidePanelDisplay();
+  void RedrawOverlayPanel(Rect area);
   Status MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper);
 
   SaverServices services_;
@@ -93,6 +121,9 @@ class SlideshowDriver {
   std::unique_ptr<Timer> timer_;
   std::unique_ptr<ItemRenderer> renderer_;
   std::unique_ptr<SlideshowOrder> order_;
+  MediaPlayer* player_;
+  SoundPlaylist playlist_;
+  std::optional<Rect> panelDisplay_;  // shown while a clip plays
   // Shared with the transitions this driver starts: a transition that ends after the driver is
   // gone finds it expired and touches nothing.
   std::shared_ptr<SlideshowDriver*> self_;

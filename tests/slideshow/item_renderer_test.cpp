@@ -416,7 +416,7 @@ TEST_F(ItemRendererTest, ClipItemsLeaveThePicturePath) {
   EXPECT_TRUE(window.NoTransition);
 
   std::vector<std::pair<int32_t, int32_t>> calls;
-  renderer().SetClipBranch([&](int32_t index, int32_t mode, const Bitmap32& frame, const std::filesystem::path& file) {
+  renderer().SetClipBranch([&](int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
     calls.push_back({index, mode});
     EXPECT_EQ(file, tempDir() / "SSIMG.mpg");
     EXPECT_TRUE(std::filesystem::exists(file));

@@ -5,7 +5,8 @@
 namespace gb {
 
 HeadlessServices::HeadlessServices(const HeadlessOptions& options)
-    : clock_(options.clockStart), loop_(pump_, clock_), desktop_(options.desktop), window_(options.window) {}
+    : clock_(options.clockStart), loop_(pump_, clock_), desktop_(options.desktop), window_(options.window),
+      media_(loop_, OpenScriptedMedia) {}
 
 SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs) {
   SaverServices services;
@@ -16,6 +17,7 @@ SaverServices HeadlessServices::Services(SettingsStore& settings, FontEngine& fo
   services.settings = &settings;
   services.fonts = &fonts;
   services.codecs = &codecs;
+  services.media = &media_;
   if (desktop_.Monitors().size() > 1) {
     services.createMonitorWindow = [this](int monitor) -> std::unique_ptr<Window> {
       std::vector<Rect> monitors = desktop_.Monitors();

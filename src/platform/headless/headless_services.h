@@ -11,6 +11,7 @@
 #include "base/geometry.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/headless_event_loop.h"
+#include "platform/headless/headless_media_player.h"
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/saver_services.h"
@@ -42,6 +43,8 @@ class HeadlessServices {
   HeadlessDesktop& desktop() { return desktop_; }
   HeadlessShell& shell() { return shell_; }
   HeadlessWindow& window() { return window_; }
+  // Plays scripted test media until given other decoders (SetOpener).
+  HeadlessMediaPlayer& media() { return media_; }
 
  private:
   PumpMainThread pump_;
@@ -51,6 +54,7 @@ class HeadlessServices {
   HeadlessShell shell_;
   HeadlessWindow window_;
   std::vector<HeadlessWindow*> monitorWindows_;
+  HeadlessMediaPlayer media_;
 };
 
 }  // namespace gb

@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_services.h"
 
+#include <cstdio>
 #include <string>
 
+#include "platform/mpv/mpv_media_player.h"
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_query.h"
@@ -31,6 +33,13 @@ SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, 
   services.settings = &settings;
   services.fonts = &fonts;
   services.codecs = &codecs;
+  if (!media_) {
+    // Without a player the show is silent and its clips do not play; the pictures still do.
+    auto player = MpvMediaPlayer::Create(*loop_);
+    if (player) media_ = std::move(*player);
+    else std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", player.message().c_str());
+  }
+  services.media = media_.get();
   if (monitorWindows) {
     services.createMonitorWindow = [loop = loop_.get()](int monitor) -> std::unique_ptr<Window> {
       auto w = SdlWindow::CreateFullScreen(*loop, monitor);

@@ -16,6 +16,7 @@
 namespace gb {
 
 class SdlEventLoop;
+class MpvMediaPlayer;
 
 class SdlServices {
  public:
@@ -45,6 +46,7 @@ class SdlServices {
   SystemClock clock_;
   SdlDesktop desktop_;
   XdgShell shell_;
+  std::unique_ptr<MpvMediaPlayer> media_;  // made with the first saver's services; gone before the loop
 };
 
 }  // namespace gb

@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  glimmerbox -root                run the saver on the root window (XScreenSaver)\n"
     "  glimmerbox -window-id WINDOW    run the saver in a host's window (XScreenSaver)\n"
     "  glimmerbox render PACKAGE --seconds S --fps F --out DIR [--size WxH] [--seed N] [--trace]\n"
+    "                                  [--audio FILE.wav]\n"
     "                                  run a saver headlessly and write its frames as PNG files\n"
     "WINDOW is a window number, decimal or 0x-prefixed hexadecimal.\n";
 
@@ -38,7 +39,10 @@ int Render(int argc, char** argv) {
   app.add_option("--out", options.outDir, "Folder for the frames (made when missing)")->required();
   app.add_option("--size", size, "Screen size, WxH")->capture_default_str();
   app.add_option("--seed", options.seed, "Start value of the virtual clock, which seeds every random choice");
-  app.add_flag("--trace", options.trace, "Print one line per shown item: <ms> <item> <effect> <steps>");
+  app.add_flag("--trace", options.trace,
+               "Print a line per event: <ms> <item> <effect> <steps> for a shown picture, <ms> melody <index> when a "
+               "playlist entry starts, <ms> clip <item> end when a clip ends");
+  app.add_option("--audio", options.audio, "Write the run's sound track here (WAV, 48 kHz, 16-bit stereo)");
   try {
     app.parse(argc, argv);
     options.size = gb::ParseSize(size);

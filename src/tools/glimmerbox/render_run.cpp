@@ -1,5 +1,6 @@
 #include "render_run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -9,7 +10,9 @@
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "platform/system_dirs.h"
+#include "platform/ffmpeg/ffmpeg_media.h"
 #include "platform/headless/headless_services.h"
+#include "platform/mpv/midi_render.h"
 #include "settings/toml_settings_store.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
@@ -75,6 +78,47 @@ class FrameWriter {
   bool failed_ = false;
 };
 
+bool IsMidiFile(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mid" || ext == ".midi" || ext == ".rmi";
+}
+
+// A MIDI file as the desktop plays it: rendered to PCM by the same synthesiser, into a WAV file
+// beside it that lives as long as the opened media.
+class RenderedMidi final : public MediaSource {
+ public:
+  RenderedMidi(std::unique_ptr<MediaSource> wav, std::filesystem::path file) : wav_(std::move(wav)), file_(std::move(file)) {}
+  ~RenderedMidi() override {
+    wav_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
+  }
+  uint32_t durationMs() const override { return wav_->durationMs(); }
+  Rect natural() const override { return {}; }
+  uint32_t NextFrameTime(uint32_t) const override { return wav_->durationMs(); }
+  Status DrawFrame(uint32_t, BitmapView) override { return Fail("no video"); }
+  Result<std::vector<int16_t>> Sound(uint32_t ms) override { return wav_->Sound(ms); }
+
+ private:
+  std::unique_ptr<MediaSource> wav_;
+  std::filesystem::path file_;
+};
+
+Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path& file) {
+  if (!IsMidiFile(file)) return OpenFfmpegMedia(file);
+  std::filesystem::path wav = file;
+  wav += ".wav";
+  Status rendered = RenderMidiToWav(file, wav);
+  Result<std::unique_ptr<MediaSource>> opened = rendered ? OpenFfmpegMedia(wav) : Result<std::unique_ptr<MediaSource>>(rendered.error());
+  if (!opened) {
+    std::error_code ignored;
+    std::filesystem::remove(wav, ignored);
+    return opened.error();
+  }
+  return std::unique_ptr<MediaSource>(new RenderedMidi(std::move(*opened), wav));
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
@@ -97,6 +141,9 @@ int RunRender(const RenderOptions& options) {
   VirtualClock& clock = platform.clock();
   HeadlessEventLoop& loop = platform.loop();
   HeadlessWindow& window = platform.window();
+  SoundTrack track;
+  platform.media().SetOpener(OpenRenderMedia);
+  if (!options.audio.empty()) platform.media().SetSoundTrack(&track);
 
   const uint32_t start = clock.Ticks();
   FrameWriter frames(options, start, window.screen());
@@ -113,6 +160,12 @@ int RunRender(const RenderOptions& options) {
       main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
       };
+      main.driver().onMelodyStarted = [&clock, start](int32_t melody) {
+        std::printf("%u melody %d\n", clock.Ticks() - start, melody);
+      };
+      main.driver().onClipEnded = [&clock, start](int32_t item) {
+        std::printf("%u clip %d end\n", clock.Ticks() - start, item);
+      };
     }
     loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
     loop.At(start + static_cast<uint32_t>(options.seconds * 1000), [&loop] { loop.RequestQuit(); });
@@ -126,6 +179,14 @@ int RunRender(const RenderOptions& options) {
     }
     frames.CaptureUpTo(clock.Ticks());
     loop.SetAdvanceHook(nullptr);
+    // What still plays at the end of the run goes into the track as far as it was heard.
+    main.driver().ClosePlayer();
+  }
+  if (!options.audio.empty()) {
+    if (Status written = track.WriteWav(options.audio, static_cast<uint32_t>(options.seconds * 1000)); !written) {
+      std::fprintf(stderr, "glimmerbox render: %s\n", written.message().c_str());
+      status = 1;
+    }
   }
   RemoveTempDir();
   if (frames.failed()) status = 1;

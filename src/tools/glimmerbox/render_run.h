@@ -18,6 +18,7 @@ struct RenderOptions {
   Size size{1280, 720};
   uint32_t seed = 0;  // the virtual clock's start, from which every random choice follows
   bool trace = false;
+  std::filesystem::path audio;  // the run's sound track, when not empty
 };
 
 // "WxH" with positive sides; throws std::invalid_argument otherwise.
@@ -25,7 +26,10 @@ Size ParseSize(const std::string& text);
 
 // Runs the saver role of the package for options.seconds of virtual time and writes frame k, the
 // screen at k / fps seconds, as outDir/NNNNN.png. With trace, prints one line per shown item on
-// stdout: "<time in ms> <item index> <effect number> <step count>". Returns the exit status.
+// stdout: "<time in ms> <item index> <effect number> <step count>", "<time in ms> melody <index>"
+// when a playlist entry starts and "<time in ms> clip <item index> end" when a clip ends. With
+// audio, writes every melody's and clip's sound at its virtual time (silence elsewhere) as a WAV
+// file of the run's length. Returns the exit status.
 int RunRender(const RenderOptions& options);
 
 }  // namespace gb

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs bench_media_desktop on its own Xvfb of 1920 x 1080 (no window manager, as in a bare X session).
+#   bash bench/media_desktop/run.sh [BUILD_DIR] [benchmark options]
+#   e.g. bash bench/media_desktop/run.sh build-rel --benchmark_filter=ClipPlayback
+set -euo pipefail
+build=${1:-build}
+shift || true
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display "$build/bench/bench_media_desktop" "$@"

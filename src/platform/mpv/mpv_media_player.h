@@ -1,0 +1,69 @@
+// MpvMediaPlayer: the desktop's media player on libmpv. Video goes through libmpv's software
+// render API into our own bitmap and from there onto the Screen at the destination rectangle, on
+// the main thread; libmpv's own threads only post to the main thread. No sound device is no
+// error: libmpv then plays to a null output, at the same pace. MIDI files, which libmpv cannot
+// play, are rendered to PCM by FluidSynth with a General MIDI sound font first and played as WAV.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "base/result.h"
+#include "platform/main_thread.h"
+#include "platform/media_player.h"
+#include "raster/bitmap32.h"
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace gb {
+
+class MpvMediaPlayer final : public MediaPlayer {
+ public:
+  // mainThread serves libmpv's wake-ups. audioOutput: libmpv's "ao" option ("" for its default;
+  // "null" for tests and measurements).
+  static Result<std::unique_ptr<MpvMediaPlayer>> Create(MainThread& mainThread, const std::string& audioOutput = "");
+  ~MpvMediaPlayer() override;
+
+  Status Open(const std::filesystem::path& file) override;
+  Status Play() override;
+  void Close() override;
+  void SetNotify(bool on) override { notify_ = on; }
+  const std::filesystem::path& fileName() const override { return fileName_; }
+  Rect NaturalRect() const override { return natural_; }
+  void SetDisplay(Screen* screen, Rect destination) override;
+
+  // Frames put on the screen and frames libmpv reported dropped, since the player was made.
+  int64_t framesShown() const { return framesShown_; }
+  int64_t framesDropped() const;
+
+ private:
+  MpvMediaPlayer(MainThread& mainThread, mpv_handle* mpv);
+  static void OnWakeup(void* self);
+  static void OnRenderUpdate(void* self);
+  void DrainEvents();
+  void RenderFrame();
+  Status WaitForLoad();
+  Status LoadFile(const std::filesystem::path& file);
+
+  MainThread& mainThread_;
+  mpv_handle* mpv_;
+  mpv_render_context* render_ = nullptr;
+  // Shared with the callbacks posted to the main thread: a post arriving after the player is gone
+  // finds it cleared.
+  std::shared_ptr<MpvMediaPlayer*> self_;
+  std::filesystem::path fileName_;
+  std::filesystem::path midiWav_;  // the PCM rendering of a MIDI file, deleted with it
+  Rect natural_;
+  bool notify_ = false;
+  bool playing_ = false;
+  bool loaded_ = false;
+  Screen* screen_ = nullptr;
+  Rect destination_;
+  Bitmap32 frame_;
+  int64_t framesShown_ = 0;
+  void* callbackTarget_ = nullptr;  // what libmpv's callbacks receive; freed after libmpv has stopped
+};
+
+}  // namespace gb
