@@ -22,7 +22,7 @@ namespace {
 // few have been freed (its mapping threshold grows), where freed pictures stay resident and a long
 // show's memory creeps up. A mapping is returned to the system when freed. `bytes` is a whole
 // number of kLargePixelPage.
-void* MapPixels(size_t bytes) {
+[[maybe_unused]] void* MapPixels(size_t bytes) {
   void* raw = mmap(nullptr, bytes + kLargePixelPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   // Keep the aligned part; give back what lies before and after it.
@@ -38,7 +38,7 @@ void* MapPixels(size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
-void UnmapPixels(void* p, size_t bytes) noexcept { munmap(p, bytes); }
+[[maybe_unused]] void UnmapPixels(void* p, size_t bytes) noexcept { munmap(p, bytes); }
 
 // Installed while the program starts, before any bitmap exists.
 [[maybe_unused]] const bool kInstalled = InstallLargePixelMemory(SystemLargePixelMemory());
