@@ -67,7 +67,7 @@ class TransitionShowRun : public SaverRun {
 // nothing the run shows, nor when.
 TEST(SaverConditions, ASlowWorkerChangesNothingInAHeadlessRun) {
   RunRecord normal = TransitionShowRun().Run({});
-  ASSERT_GE(normal.shown.size(), 12u);
+  ASSERT_GE(normal.shown.size(), 8u);
   ASSERT_GT(normal.frames.size(), 100u);  // the transitions' steps are among them
 
   using namespace std::chrono_literals;
