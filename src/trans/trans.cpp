@@ -106,7 +106,8 @@ TransPlatform::~TransPlatform() {
 void TransPlatform::SetReseedFromClock(bool reseed) { gContext.reseedFromClock = reseed; }
 
 void SetTransObserver(TransObserver observer) {
-  GB_ASSERT(!TransBusy.load());
+  // The worker reads the observer up to its last act, which ends before its end task has run.
+  GB_ASSERT(!TransitionPending());
   gContext.observer = std::move(observer);
 }
 

@@ -87,7 +87,8 @@ enum class TransWorkerPoint { Painted, Cleaned, EndPosted };
 // each painter call with the painter and its source and destination rectangles, so it may look at
 // the screen; onWait runs on the main thread at the start of each pacing wait. onWorker runs on
 // the worker itself at each TransWorkerPoint: tests hold or slow the worker there to force an
-// order of events that a busy machine produces only now and then. Set while idle.
+// order of events that a busy machine produces only now and then. Set while no transition is
+// pending (TransitionPending).
 struct TransObserver {
   std::function<void(TTransThread::Painter painter, Rect src, Rect dst)> onPaint;
   std::function<void()> onWait;
