@@ -73,12 +73,10 @@ Result<int64_t> Inflate(InputFile& in, int64_t position, int64_t storedSize, uin
   return produced;
 }
 
-Status ExtractCompressed(const std::filesystem::path& exeName, const std::filesystem::path& target,
-                         int64_t position, int64_t storedSize, int64_t fullSize,
-                         const ExtractObserver& observer) {
-  auto in = InputFile::Open(exeName);
-  if (!in) return in.error();
-  if (position < 0 || storedSize < 0 || storedSize > in->size() - position) {
+Status ExtractCompressed(InputFile& in, const std::filesystem::path& target, int64_t position,
+                         int64_t storedSize, int64_t fullSize, const ExtractObserver& observer) {
+  const std::filesystem::path& exeName = in.path();
+  if (position < 0 || storedSize < 0 || storedSize > in.size() - position) {
     return Fail(PathText(exeName) + ": compressed payload lies outside the file");
   }
   if (fullSize < 0 || fullSize > MaxInflatedSize(storedSize)) {
@@ -88,7 +86,7 @@ Status ExtractCompressed(const std::filesystem::path& exeName, const std::filesy
   // Not value-initialised: only the pages the inflater fills are ever touched.
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[std::max<int64_t>(fullSize, 1)]);
   if (!out) return Fail("out of memory for a payload of " + std::to_string(fullSize) + " bytes");
-  auto produced = Inflate(*in, position, storedSize, out.get(), fullSize);
+  auto produced = Inflate(in, position, storedSize, out.get(), fullSize);
   if (!produced) return produced.error();
 
   auto file = OutputFile::Create(target);
@@ -99,20 +97,19 @@ Status ExtractCompressed(const std::filesystem::path& exeName, const std::filesy
   return {};
 }
 
-Status ExtractRaw(const std::filesystem::path& exeName, const std::filesystem::path& target,
-                  int64_t position, int64_t size, const ExtractObserver& observer) {
-  auto in = InputFile::Open(exeName);
-  if (!in) return in.error();
+Status ExtractRaw(InputFile& in, const std::filesystem::path& target, int64_t position, int64_t size,
+                  const ExtractObserver& observer) {
+  const std::filesystem::path& exeName = in.path();
   auto file = OutputFile::Create(target);
   if (!file) return file.error();
-  if (size < 0 || position < 0 || size > in->size() - position) {
+  if (size < 0 || position < 0 || size > in.size() - position) {
     return Fail(PathText(exeName) + ": payload lies outside the file");
   }
-  GB_TRY(in->Seek(position));
+  GB_TRY(in.Seek(position));
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[std::min(std::max<int64_t>(size, 1), kRawChunkSize)]);
   for (int64_t left = size; left > 0;) {
     const int64_t n = std::min(left, kRawChunkSize);
-    if (in->ReadSome({chunk.get(), static_cast<size_t>(n)}) != n) {
+    if (in.ReadSome({chunk.get(), static_cast<size_t>(n)}) != n) {
       return Fail(PathText(exeName) + ": cannot read a payload");
     }
     GB_TRY(file->Write(std::span<const uint8_t>(chunk.get(), n)));
@@ -122,13 +119,29 @@ Status ExtractRaw(const std::filesystem::path& exeName, const std::filesystem::p
   return file->Close();
 }
 
+Status Extract(InputFile& in, const std::filesystem::path& target, bool compressed, int64_t position,
+               int64_t storedSize, int64_t fullSize, const ExtractObserver& observer) {
+  if (compressed) return ExtractCompressed(in, target, position, storedSize, fullSize, observer);
+  return ExtractRaw(in, target, position, fullSize, observer);
+}
+
 }  // namespace
 
 Status ExtractPayload(const std::filesystem::path& exeName, const std::filesystem::path& target,
                       bool compressed, int64_t position, int64_t storedSize, int64_t fullSize,
                       const ExtractObserver& observer) {
-  if (compressed) return ExtractCompressed(exeName, target, position, storedSize, fullSize, observer);
-  return ExtractRaw(exeName, target, position, fullSize, observer);
+  auto in = InputFile::Open(exeName);
+  if (!in) return in.error();
+  return Extract(*in, target, compressed, position, storedSize, fullSize, observer);
+}
+
+Status ExtractPayload(const Package& package, const std::filesystem::path& target, const PayloadRef& payload,
+                      const ExtractObserver& observer) {
+  if (!package.Source) return Fail("the package's file is not open");
+  return package.Source->Use([&](InputFile& in) {
+    return Extract(in, target, payload.compressed, payload.position, payload.storedSize, payload.fullSize,
+                   observer);
+  });
 }
 
 }  // namespace gb

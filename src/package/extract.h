@@ -35,6 +35,11 @@ Status ExtractPayload(const std::filesystem::path& exeName, const std::filesyste
                       bool compressed, int64_t position, int64_t storedSize, int64_t fullSize,
                       const ExtractObserver& observer = {});
 
+// The same from a package as read, through the file its reader opened (Package::Source), so the
+// payload is the one the run started with whatever has happened to the path since.
+Status ExtractPayload(const Package& package, const std::filesystem::path& target, const PayloadRef& payload,
+                      const ExtractObserver& observer = {});
+
 inline Status ExtractPayload(const std::filesystem::path& exeName,
                              const std::filesystem::path& target, const PayloadRef& payload,
                              const ExtractObserver& observer = {}) {

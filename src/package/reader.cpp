@@ -115,15 +115,19 @@ Result<PackageReader> PackageReader::Open(const std::filesystem::path& exe) {
 }
 
 Status PackageReader::Corrupt(std::string why) {
-  reason_ = PathText(file_.path()) + ": " + why;
+  reason_ = PathText(source_->path()) + ": " + why;
   return Fail(std::string(kPackageErrorText));
 }
 
+Status PackageReader::ReadAt(int64_t position, std::span<uint8_t> bytes) {
+  return source_->Use([&](InputFile& file) { return file.ReadAt(position, bytes); });
+}
+
 Status PackageReader::ReadTrailer(PackageHeader& header) {
-  const int64_t size = file_.size();
+  const int64_t size = source_->size();
   if (size < kTrailerSize) return Corrupt("the file is shorter than a package trailer");
   std::array<uint8_t, kTrailerSize> trailer;
-  if (!file_.ReadAt(size - kTrailerSize, trailer)) return Corrupt("cannot read the trailer");
+  if (!ReadAt(size - kTrailerSize, trailer)) return Corrupt("cannot read the trailer");
   if (std::memcmp(trailer.data() + kHeaderSize, kPackageMark.data(), kMarkSize) != 0) {
     return Corrupt("no package (the file does not end with the package mark)");
   }
@@ -136,6 +140,7 @@ Status PackageReader::ReadTrailer(PackageHeader& header) {
 
 Status PackageReader::ReadHead(Package& pkg) {
   GB_TRY(ReadTrailer(pkg.Header));
+  pkg.Source = source_;
   return ReadStrings(pkg, LayoutOf(pkg.Header));
 }
 
@@ -143,7 +148,7 @@ Status PackageReader::ReadStrings(Package& pkg, const PackageLayout& layout) {
   // The strings can never need more than sixteen full-length strings, whatever the section's size.
   constexpr int64_t kMostStringBytes = kStringCount * (2 + 0xFFFF);
   std::vector<uint8_t> bytes(std::min(layout.trailerStart - layout.stringsStart, kMostStringBytes));
-  if (!file_.ReadAt(layout.stringsStart, bytes)) return Corrupt("cannot read the strings");
+  if (!ReadAt(layout.stringsStart, bytes)) return Corrupt("cannot read the strings");
   size_t at = 0;
   for (const StringField& f : StringFields()) {
     if (bytes.size() - at < 2) return Corrupt(std::string(f.name) + " runs past the strings section");
@@ -165,7 +170,7 @@ Status PackageReader::ReadTable(int64_t start, int32_t count, std::vector<Record
   out.reserve(count);
   for (int64_t done = 0; done < count;) {
     const int64_t n = std::min<int64_t>(count - done, kBlockRecords);
-    if (!file_.ReadAt(start + done * kSize, std::span(block).first(n * kSize))) {
+    if (!ReadAt(start + done * kSize, std::span(block).first(n * kSize))) {
       return Corrupt("cannot read a table");
     }
     for (int64_t k = 0; k < n; ++k) {

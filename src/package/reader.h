@@ -14,7 +14,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +35,34 @@ inline constexpr std::string_view kPackageErrorText =
 // True when an error is the package error above (as opposed to, say, a file that cannot be opened).
 inline bool IsPackageError(const Error& e) { return e.message == kPackageErrorText; }
 
+// The program's own file as the reader opened it. A run keeps it open and reads every payload
+// through it (ExtractPayload), so replacing or deleting the file under the running program changes
+// nothing the run shows: the run goes on with the content it started with. The handle has a single
+// position, so reads take turns.
+class PackageSource {
+ public:
+  explicit PackageSource(InputFile file) : file_(std::move(file)) {}
+  PackageSource(const PackageSource&) = delete;
+  PackageSource& operator=(const PackageSource&) = delete;
+
+  int64_t size() const { return file_.size(); }
+  const std::filesystem::path& path() const { return file_.path(); }
+  // Runs fn(InputFile&) with the handle to itself and returns what fn returns.
+  template <typename Fn>
+  decltype(auto) Use(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    return fn(file_);
+  }
+
+ private:
+  std::mutex mutex_;
+  InputFile file_;
+};
+
 // What the reader builds.
 struct Package {
+  // The file it was read from, still open; payloads are read from it. Set by ReadHead.
+  std::shared_ptr<PackageSource> Source;
   PackageHeader Header;  // ExeSize = the file's actual size
   PackageStrings Strings;
   std::vector<ItemRecord> Items;
@@ -82,7 +111,7 @@ class PackageReader {
   // Reads the trailer and checks the mark, sets ExeSize to the file's size, and validates every
   // section's place and every count against its table.
   Status ReadTrailer(PackageHeader& header);
-  // ReadTrailer, then the sixteen strings.
+  // ReadTrailer, then the sixteen strings; hands the open file to pkg.Source.
   Status ReadHead(Package& pkg);
   // Reads the item, mask and melody tables (after ReadHead), checks that every payload lies inside
   // its section with a sane size, and sets MelodyIndex to 0.
@@ -92,13 +121,14 @@ class PackageReader {
   const std::string& reason() const { return reason_; }
 
  private:
-  explicit PackageReader(InputFile file) : file_(std::move(file)) {}
+  explicit PackageReader(InputFile file) : source_(std::make_shared<PackageSource>(std::move(file))) {}
   Status Corrupt(std::string why);
+  Status ReadAt(int64_t position, std::span<uint8_t> bytes);
   Status ReadStrings(Package& pkg, const PackageLayout& layout);
   template <typename Record, int64_t kSize, typename Decode>
   Status ReadTable(int64_t start, int32_t count, std::vector<Record>& out, Decode decode);
 
-  InputFile file_;
+  std::shared_ptr<PackageSource> source_;
   std::string reason_;
 };
 

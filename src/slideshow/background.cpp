@@ -99,7 +99,7 @@ Result<uint32_t> PaintStartBackground(Show& show, Size clientSize, const Picture
     if (!h.BackgroundExt.empty() && !IsSafeExtension(h.BackgroundExt)) return Fail("refused file extension");
     // The file stays: it is removed with the run's temporary folder.
     const std::filesystem::path file = show.TempFile("SSBG", h.BackgroundExt);
-    GB_TRY(ExtractPayload(show.exeName, file, BackgroundPayload(h)));
+    GB_TRY(ExtractPayload(show, file, BackgroundPayload(h)));
     Result<Bitmap32> picture = codecs.Load(file);
     if (!picture) return picture.error();
     show.BackgroundPicture = std::move(picture).value();

@@ -38,7 +38,7 @@ Status CheckExtension(std::string_view ext) {
 // Copies a payload out of the package. A raw copy that breaks off leaves what it wrote, and the
 // decoder then judges the file; a compressed payload that fails to inflate is the item's failure.
 Status Extract(const Show& show, const std::filesystem::path& file, const PayloadRef& payload) {
-  Status status = ExtractPayload(show.exeName, file, payload);
+  Status status = ExtractPayload(show, file, payload);
   if (!status && payload.compressed) return status;
   return {};
 }

@@ -341,7 +341,7 @@ void SlideshowDriver::FreeShow() {
 
 Status SlideshowDriver::MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper) {
   std::filesystem::path temp = show_.TempFile("SSWIMG", item.Ext);
-  GB_TRY(ExtractPayload(show_.exeName, temp, ItemPayload(show_.Header, item)));
+  GB_TRY(ExtractPayload(show_, temp, ItemPayload(show_.Header, item)));
   std::string ext = PathText(temp.extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::error_code ec;

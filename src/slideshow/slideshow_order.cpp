@@ -95,8 +95,8 @@ int32_t TransitionStepCount(int32_t effectSpeed, int32_t windowWidth) {
 }
 
 uint32_t DisplayInterval(int32_t seconds, int32_t itemSeconds) {
-  int64_t s = itemSeconds > 0 ? itemSeconds : SaneSeconds(seconds);
-  return static_cast<uint32_t>(std::min<int64_t>(s * 1000, std::numeric_limits<uint32_t>::max()));
+  const int32_t s = itemSeconds > 0 ? itemSeconds : SaneSeconds(seconds);
+  return static_cast<uint32_t>(std::min(s, kMaxDisplaySeconds)) * 1000u;
 }
 
 }  // namespace gb

@@ -64,8 +64,13 @@ int32_t RandomEffect(std::string_view selection);
 // below 4, so a very narrow window still gets a transition with steps to take.
 int32_t TransitionStepCount(int32_t effectSpeed, int32_t windowWidth);
 
+// The longest display time, in seconds (about 24.8 days): the most whole seconds whose milliseconds
+// fit a signed 32-bit count, so every timer, however it compares its wrapping tick counter, sees
+// the interval as lying in the future.
+inline constexpr int32_t kMaxDisplaySeconds = 2147483;
+
 // How long an item stays, in milliseconds: its own `itemSeconds` when greater than 0, else
-// `seconds` (below 1 counted as 1). Saturates at the timer's largest interval.
+// `seconds` (below 1 counted as 1); a longer time than kMaxDisplaySeconds counts as that.
 uint32_t DisplayInterval(int32_t seconds, int32_t itemSeconds = 0);
 
 }  // namespace gb

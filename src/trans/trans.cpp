@@ -24,9 +24,9 @@ namespace {
 struct Worker {
   std::thread thread;
   std::unique_ptr<TTransThread> object;
-  std::atomic<bool> finished{false};  // set by the worker as its very last act
   uint64_t generation = 0;            // counts started workers
   uint64_t cancelledThrough = 0;      // onTerminate of workers up to this one is not run
+  uint64_t endedThrough = 0;          // end tasks of workers up to this one have run
 };
 
 TransContext gContext;
@@ -41,8 +41,16 @@ void ReapWorker() {
 // Runs on the main thread once a worker has ended: its handler, then the worker is joined and
 // freed (unless a newer transition has already done that while starting).
 void WorkerEnded(uint64_t generation, const std::function<void()>& onTerminate) {
+  // End tasks run in the order the workers were started: each worker posts its own before the
+  // next one can start (LaunchWorker joins the previous thread).
+  gWorker.endedThrough = generation;
   if (generation > gWorker.cancelledThrough && onTerminate) onTerminate();
   if (generation == gWorker.generation) ReapWorker();
+}
+
+void AtWorkerPoint(TransWorkerPoint point) {
+  const auto& onWorker = gContext.observer.onWorker;
+  if (onWorker) onWorker(point);
 }
 
 // Effect 0, and the fall-back when no worker can be made: the new frame at once.
@@ -70,12 +78,12 @@ void LaunchWorker(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int3
   TTransThread* object = gWorker.object.get();
   MainThread* mainThread = gContext.mainThread;
   const uint64_t generation = ++gWorker.generation;
-  gWorker.finished.store(false);
   TransThread.store(object);
   gWorker.thread = std::thread([object, mainThread, generation, onTerminate = std::move(onTerminate)] {
     object->Execute();
+    AtWorkerPoint(TransWorkerPoint::Cleaned);
     mainThread->Post([generation, onTerminate] { WorkerEnded(generation, onTerminate); });
-    gWorker.finished.store(true);
+    AtWorkerPoint(TransWorkerPoint::EndPosted);
   });
 }
 
@@ -98,7 +106,8 @@ TransPlatform::~TransPlatform() {
 void TransPlatform::SetReseedFromClock(bool reseed) { gContext.reseedFromClock = reseed; }
 
 void SetTransObserver(TransObserver observer) {
-  GB_ASSERT(!TransBusy.load());
+  // The worker reads the observer up to its last act, which ends before its end task has run.
+  GB_ASSERT(!TransitionPending());
   gContext.observer = std::move(observer);
 }
 
@@ -116,6 +125,7 @@ void StartTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, i
     // No memory for the frames or no thread: show the new picture without a transition, as the
     // slideshow would with transitions switched off.
     gWorker.object.reset();
+    gWorker.endedThrough = gWorker.generation;  // no worker, so no end task to wait for
     TransThread.store(nullptr);
     PlainCopy(canvas, newFrame);
     return;
@@ -138,16 +148,21 @@ void RunTransitionInline(Screen& canvas, ConstBitmapView newFrame, int32_t effec
 }
 
 void ShutdownTransition() {
-  if (!gWorker.thread.joinable()) return;
+  if (!gWorker.thread.joinable() && !TransitionPending()) return;
   GB_ASSERT(gContext.mainThread->IsMainThread());
+  // The worker may have cleared TransBusy already and only its end task be left (posted or about
+  // to be): that handler's owner is going away all the same, so it is cancelled in every case.
+  gWorker.cancelledThrough = gWorker.generation;
   if (TransBusy.load()) {
     TransStop.store(true);
     TransClosing.store(true);
-    gWorker.cancelledThrough = gWorker.generation;
   }
-  while (!gWorker.finished.load()) gContext.mainThread->ProcessPending(1);
+  // The end task runs here, cancelled, rather than from a queue that may outlive the engine.
+  while (TransitionPending()) gContext.mainThread->ProcessPending(1);
   ReapWorker();
 }
+
+bool TransitionPending() { return TransBusy.load() || gWorker.endedThrough != gWorker.generation; }
 
 void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h) {
   const Rect r = Rect::FromSize(w, h);

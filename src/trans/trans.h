@@ -60,10 +60,17 @@ void RunTransitionInline(Screen& canvas, ConstBitmapView newFrame, int32_t effec
                          int32_t steps);
 
 // Ends the engine's worker: when a transition runs, sets TransStop and TransClosing, so it ends
-// after its current step without the final paint, and its onTerminate is not run (the program is
-// going away). Then waits for the worker, serving its pending paints meanwhile, joins it and frees
-// it. Does nothing when there is no worker. Main thread only.
+// after its current step without the final paint. Whatever point the worker has reached (running,
+// done but its end task not yet run), its onTerminate is not run: the program is going away, and
+// so may the handler's owner. Then serves the main thread's queue until the worker's end task has
+// run (its pending paints meanwhile), joins the worker and frees it, so nothing of it is left
+// queued. Does nothing when there is no worker. Main thread only.
 void ShutdownTransition();
+
+// A threaded transition has started and its end task (onTerminate, the reaping of the worker) has
+// not yet run on the main thread. Wider than TransBusy, which the worker clears before it posts
+// that task: a loop that decides whether anything can still happen asks this. Main thread only.
+bool TransitionPending();
 
 // Copies (0, 0, w, h) of src onto the same rectangle of dest.
 void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h);
@@ -71,12 +78,21 @@ void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h);
 // The name the effect list shows for effects 1 to kEffectCount; empty for other numbers.
 std::string_view EffectName(int32_t effect);
 
+// Points of a threaded transition's worker, in the order it reaches them: after each painter call
+// has returned, after it has cleaned up (TransBusy clear, frames freed), after it has posted its end
+// task to the main thread.
+enum class TransWorkerPoint { Painted, Cleaned, EndPosted };
+
 // Watches a transition, for the effects tool and tests. onPaint runs on the main thread right after
 // each painter call with the painter and its source and destination rectangles, so it may look at
-// the screen; onWait runs on the main thread at the start of each pacing wait. Set while idle.
+// the screen; onWait runs on the main thread at the start of each pacing wait. onWorker runs on
+// the worker itself at each TransWorkerPoint: tests hold or slow the worker there to force an
+// order of events that a busy machine produces only now and then. Set while no transition is
+// pending (TransitionPending).
 struct TransObserver {
   std::function<void(TTransThread::Painter painter, Rect src, Rect dst)> onPaint;
   std::function<void()> onWait;
+  std::function<void(TransWorkerPoint point)> onWorker;
 };
 void SetTransObserver(TransObserver observer);
 

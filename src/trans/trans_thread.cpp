@@ -69,6 +69,8 @@ void TTransThread::Synchronize(Painter painter) {
     return;
   }
   mainThread_->Invoke([this, painter] { Paint(painter); });
+  const auto& onWorker = CurrentTransContext().observer.onWorker;
+  if (onWorker) onWorker(TransWorkerPoint::Painted);
 }
 
 uint32_t TTransThread::Now() const { return clock_->Ticks(); }

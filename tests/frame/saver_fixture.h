@@ -97,7 +97,7 @@ class SaverRun : public ::testing::Test {
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
-    loop_.SetBusy([] { return TransBusy.load(); });
+    loop_.SetBusy([] { return TransitionPending(); });
     loop_.SetQuitRequestHandler([this] { main_->QuitRequested(); });
     bool started = main_->Start();
     if (started) window_.Show();

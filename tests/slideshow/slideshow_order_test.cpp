@@ -161,18 +161,27 @@ TEST(TransitionStepCount, TablesForTheirWidthsAndTheRuleElsewhere) {
   EXPECT_EQ(StepTable1024[2], 400);
 }
 
-TEST(DisplayInterval, SecondsOrTheItemsOwnTime) {
+TEST(DisplayInterval, SecondsOrTheItemsOwnTimeBoundedToTheLongestTime) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr uint32_t kLongest = 2147483000u;
   struct Case {
     int32_t seconds, itemSeconds;
     uint32_t want;
   };
   const Case cases[] = {
-      {5, 0, 5000},   {5, 12, 12000}, {5, -1, 5000},  {90, 0, 90000}, {0, 0, 1000},
-      {-7, 0, 1000},  {0, 3, 3000},
-      {std::numeric_limits<int32_t>::max(), 0, std::numeric_limits<uint32_t>::max()},
-      {5, std::numeric_limits<int32_t>::max(), std::numeric_limits<uint32_t>::max()},
+      {5, 0, 5000},           {5, 12, 12000},          {5, -1, 5000},         {90, 0, 90000},
+      {0, 0, 1000},           {-7, 0, 1000},           {kMin, 0, 1000},       {0, 3, 3000},
+      {kMin, kMin, 1000},     {2147483, 0, kLongest},  {2147484, 0, kLongest}, {kMax, 0, kLongest},
+      {5, 2147483, kLongest}, {5, 2147484, kLongest},  {5, kMax, kLongest},   {-1, kMax, kLongest},
   };
-  for (const Case& c : cases) EXPECT_EQ(DisplayInterval(c.seconds, c.itemSeconds), c.want) << c.seconds << " " << c.itemSeconds;
+  for (const Case& c : cases) {
+    const uint32_t interval = DisplayInterval(c.seconds, c.itemSeconds);
+    EXPECT_EQ(interval, c.want) << c.seconds << " " << c.itemSeconds;
+    // Timers read a due time through the signed distance on a wrapping 32-bit counter: an interval
+    // of 2^31 ms or more would be taken as already past and fire at once.
+    EXPECT_LE(interval, static_cast<uint32_t>(kMax)) << c.seconds << " " << c.itemSeconds;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // run against the inline one.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine_harness.h"
@@ -213,6 +215,71 @@ TEST(Shutdown, PlatformGoingAwayEndsARunningWorker) {
   Harness t(120, 90);
   StartTransition(t.screen, t.newFrame, 47, 9, 1000, false);
   EXPECT_TRUE(TransBusy);
+}
+
+// The owner of a transition's end handler, gone before the worker's end task runs. The handler
+// reads the owner, so a call after the owner was freed is a use after free (the sanitizer build
+// reports it); the count, kept apart from the owner, shows it in every build.
+struct HandlerOwner {
+  int restarts = 0;
+};
+
+// Whatever point the worker has reached when the program ends, an end handler never runs: the
+// worker held right after it cleared TransBusy (its end task not yet posted), or let go so far
+// that its end task waits in the queue.
+TEST(Shutdown, NoEndHandlerRunsOnceItsOwnerIsGoneWhateverTheOrder) {
+  for (const bool endPosted : {false, true}) {
+    SCOPED_TRACE(endPosted ? "end task posted" : "busy cleared, end task not posted");
+    Harness t(64, 48);
+    std::mutex m;
+    std::condition_variable cv;
+    bool cleaned = false;
+    bool released = false;
+    bool posted = false;
+    TransObserver o;
+    o.onWorker = [&](TransWorkerPoint point) {
+      std::unique_lock lock(m);
+      if (point == TransWorkerPoint::Cleaned) {
+        cleaned = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+      } else if (point == TransWorkerPoint::EndPosted) {
+        posted = true;
+        cv.notify_all();
+      }
+    };
+    SetTransObserver(std::move(o));
+    auto owner = std::make_unique<HandlerOwner>();
+    auto calls = std::make_shared<int>(0);
+    StartTransition(t.screen, t.newFrame, 23, 9, 8, false, [calls, raw = owner.get()] {
+      ++*calls;
+      ++raw->restarts;
+    });
+    // Serve the painters until the worker stops after its clean-up.
+    t.pump.RunUntil([&] {
+      std::lock_guard lock(m);
+      return cleaned;
+    });
+    EXPECT_FALSE(TransBusy);
+    if (endPosted) {
+      // Let the worker post its end task, serving nothing meanwhile.
+      std::unique_lock lock(m);
+      released = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return posted; });
+    }
+    owner.reset();  // the exit: the window and its driver are gone
+    {
+      std::lock_guard lock(m);
+      released = true;
+    }
+    cv.notify_all();
+    ShutdownTransition();
+    t.pump.ProcessPending(0);
+    EXPECT_EQ(*calls, 0);
+    EXPECT_FALSE(TransitionPending());
+    EXPECT_EQ(t.screen.bitmap(), t.newFrame);  // the transition had ended: its final paint stays
+  }
 }
 
 TEST(Regions, TriangleRegionIsTheTriangleOfItsCorners) {

@@ -150,7 +150,7 @@ int RunRender(const RenderOptions& options) {
   // Whenever time moves, the screen has been still since the last move: the frames due meanwhile
   // show it.
   loop.SetAdvanceHook([&frames](uint32_t, uint32_t to) { frames.CaptureBefore(to); });
-  loop.SetBusy([] { return TransBusy.load(); });
+  loop.SetBusy([] { return TransitionPending(); });
 
   int status = 0;
   {
