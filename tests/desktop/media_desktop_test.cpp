@@ -16,7 +16,7 @@
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/sdl_window.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -155,4 +155,4 @@ TEST_F(MpvDesktop, DamagedFilesAreRefusedAndCloseBringsNoNotice) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -11,7 +11,7 @@
 
 #include "saver_fixture.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 struct Event {
@@ -283,4 +283,4 @@ TEST_F(MediaRun, ShutdownClosesThePlayerFirstAndNoNoticeFollows) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -14,7 +14,7 @@
 
 #include "saver_fixture.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 using K = InputEvent::Kind;
@@ -169,4 +169,4 @@ TEST(SaverConditions, TheShowGoesOnWithItsOwnContentWhenItsFileIsReplacedOrDelet
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -19,7 +19,7 @@
 #include "text/font_engine.h"
 #include "trans/trans.h"
 
-namespace gb::testing {
+namespace gb::test {
 
 // A solid opaque picture of one colour (0x00BBGGRR), as BMP file bytes.
 inline std::string SolidBmp(uint32_t color, int32_t w = 64, int32_t h = 48) {
@@ -146,4 +146,4 @@ class SaverRun : public ::testing::Test {
   std::optional<uint64_t> hostWindow_;
 };
 
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -7,7 +7,7 @@
 #include "saver_fixture.h"
 #include "settings/settings.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 using K = InputEvent::Kind;
@@ -313,4 +313,4 @@ TEST_F(SaverRun, NoTemporaryFileIsLeftAfterARun) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -4,7 +4,7 @@
 
 #include "saver_fixture.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 class DriverRun : public SaverRun {
@@ -49,4 +49,4 @@ TEST_F(DriverRun, ATransitionEndingAfterTheWindowIsGoneTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -11,7 +11,7 @@
 #include "saver_fixture.h"
 #include "settings/toml_settings_store.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +208,4 @@ TEST_F(SaverRun, TheConfigurationRoleReportsSettingsItCouldNotSave) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

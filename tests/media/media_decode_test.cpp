@@ -10,7 +10,7 @@
 #include "media/media_fixture.h"
 #include "platform/ffmpeg/ffmpeg_media.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 struct ClipFormat {
@@ -161,4 +161,4 @@ TEST(DamagedMedia, IsRefusedOrEndsWithoutHarm) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace gb::testing {
+namespace gb::test {
 
 inline std::filesystem::path MediaOutDir() {
   std::filesystem::path dir = std::filesystem::path(GB_TEST_OUT_DIR) / "media";
@@ -77,4 +77,4 @@ double Pitch(const std::vector<Sample>& samples, size_t fromFrame, size_t toFram
   return toFrame > fromFrame ? crossings * static_cast<double>(rate) / static_cast<double>(toFrame - fromFrame) : 0;
 }
 
-}  // namespace gb::testing
+}  // namespace gb::test

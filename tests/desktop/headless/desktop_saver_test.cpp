@@ -6,7 +6,7 @@
 #include "frame/saver_fixture.h"
 #include "slideshow/placement.h"
 
-namespace gb::testing {
+namespace gb::test {
 namespace {
 
 using K = InputEvent::Kind;
@@ -184,4 +184,4 @@ TEST_F(DesktopSaverRun, TheWindowsTakeThePackageTitle) {
 }
 
 }  // namespace
-}  // namespace gb::testing
+}  // namespace gb::test
