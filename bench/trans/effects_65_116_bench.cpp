@@ -74,7 +74,7 @@ void RunFamily(TTransThread& t, Screen& screen, int32_t effect, int32_t w, int32
 std::vector<double> StepTimes(Screen& screen, const Bitmap32& newFrame, int32_t effect, int32_t w, int32_t h,
                               int32_t n) {
   std::vector<double> laps;
-  SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }});
+  SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }, {}});
   Random::Shared().Seed(1);
   TTransThread t(effect, screen, newFrame, 9, TTransThread::Mode::Inline);
   TransStop.store(false);

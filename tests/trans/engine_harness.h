@@ -194,6 +194,7 @@ inline FamilyRun RunFamily(const RunOptions& options) {
         }
         if (options.onWait) options.onWait(run.waits.size() - 1);
       },
+      {},
   });
   t.RunInline(options.effect, options.steps, 10);
   SetTransObserver({});
