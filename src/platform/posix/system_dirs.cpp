@@ -30,8 +30,13 @@ struct TempState {
   bool atexitDone = false;
 };
 
+// Published once made, so a signal handler finds the state without ever making it (which would
+// allocate inside the handler): a handler that finds none has no folder to remove.
+std::atomic<TempState*> gState{nullptr};
+
 TempState& State() {
   static TempState* state = new TempState;  // never destroyed: handlers may run during exit
+  gState.store(state);
   return *state;
 }
 
@@ -135,7 +140,9 @@ void RemoveTempDir() {
 }
 
 void RemoveTempDirSignalSafe() {
-  TempState& s = State();
+  TempState* state = gState.load();
+  if (state == nullptr) return;
+  TempState& s = *state;
   if (!s.live.exchange(false)) return;
   if (s.dir) {
     // readdir on a stream no one else uses does not allocate; unlinkat and rmdir are signal-safe.
