@@ -55,7 +55,7 @@ truncate -s -3 "$out/damaged-saver"
 
 # Runs "$@" in the background with stderr to $out/err; ends with status set (5 s at most).
 run() {
-  "$@" 2>"$out/err" & local pid=$!; pids+=("$pid")
+  "$@" >/dev/null 2>"$out/err" & local pid=$!; pids+=("$pid")
   wait_exit "$pid" 5
 }
 expect() {  # expect LABEL STATUS TEXT...: the last run ended with STATUS and its stderr names every TEXT
@@ -80,15 +80,16 @@ XSCREENSAVER_WINDOW=$window run "$out/damaged-saver"; expect "damaged package, X
 # stderr goes through a pipe, which the limit does not cover.
 (trap '' XFSZ; ulimit -f 0; exec "$demo" -window-id "$window") 2> >(cat >"$out/err") & pid=$!; pids+=("$pid")
 wait_exit "$pid" 5; sleep 0.3; expect "full temporary folder" 1 "$TMPDIR" "SSBG" "File too large"
-# A read-only temporary folder, as an ordinary user (the superuser writes anywhere).
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-  mkdir -p "$out/ro"; chmod 0555 "$out/ro"; chmod o+rx "$out" "$out/config" 2>/dev/null || true
-  TMPDIR="$out/ro" run setpriv --reuid=65534 --regid=65534 --clear-groups "$demo" -window-id "$window"
-  expect "read-only temporary folder" 1 "$out/ro" "Permission denied"
-else
-  mkdir -p "$out/ro"; chmod 0555 "$out/ro"
-  TMPDIR="$out/ro" run "$demo" -window-id "$window"; expect "read-only temporary folder" 1 "$out/ro" "Permission denied"
+# A read-only temporary folder. The superuser writes anywhere, so it runs without its power over
+# file permissions (as its own user still, so it can read the checkout wherever that lies).
+mkdir -p "$out/ro"; chmod 0555 "$out/ro"
+no_override=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || { echo "setpriv is not installed"; exit 1; }
+  no_override=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
 fi
+TMPDIR="$out/ro" run "${no_override[@]}" "$demo" -window-id "$window"
+expect "read-only temporary folder" 1 "$out/ro" "Permission denied"
 
 echo "2. bad window numbers: a clear error and a failure status, no crash, no settings written"
 reset_settings
@@ -105,26 +106,45 @@ XSCREENSAVER_WINDOW=12345 run "$demo"; expect "XSCREENSAVER_WINDOW=12345" 1 "123
 
 echo "3. the error box: a signal ends the saver at once; closing the box gives status 1"
 box_id() { xwininfo -root -tree | awk '/"Glimmerbox Demo": \(\)/ {print $1; exit}'; }
-box_up() {  # waits up to 5 s for this run's cause on stderr and then for its error box
-  for _ in $(seq 50); do grep -qF '"Seconds"' "$out/err" && [ -n "$(box_id)" ] && return 0; sleep 0.1; done
+box_up() {  # waits up to 5 s for this run's cause on stderr and then for its error box on the screen
+  local id
+  for _ in $(seq 50); do
+    if grep -qF '"Seconds"' "$out/err"; then
+      id=$(box_id)
+      [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
+    fi
+    sleep 0.1
+  done
   return 1
 }
-box_gone() { for _ in $(seq 30); do [ -z "$(box_id)" ] && return 0; sleep 0.1; done; }
+box_gone() { for _ in $(seq 30); do [ -z "$(box_id)" ] && return 0; sleep 0.1; done; return 1; }
 for sig in TERM INT HUP; do
   reset_settings; printf '[savers."Glimmerbox Demo"]\nSeconds = "8"\n' >"$settings"
-  "${sane[@]}" "$demo" /s 2>"$out/err" & saver=$!; pids+=("$saver")
+  "${sane[@]}" "$demo" /s >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
   box_up || fail "SIG$sig: no error box appeared"
   kill -"$sig" "$saver"
   wait_exit "$saver" 2
   [ "$status" != timeout ] && [ "$status" != 0 ] || fail "SIG$sig during the error box: status $status"
   grep -qF '"Seconds"' "$out/err" || fail "SIG$sig: the cause was not on stderr"
   [ -z "$(temp_left)" ] || fail "SIG$sig during the error box left $(temp_left)"
-  box_gone
+  box_gone || fail "SIG$sig: the error box outlived the saver"
 done
+# A saver killed outright takes its box with it too.
 reset_settings; printf '[savers."Glimmerbox Demo"]\nSeconds = "8"\n' >"$settings"
-"$demo" /s 2>"$out/err" & saver=$!; pids+=("$saver")
+"$demo" /s >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
+box_up || fail "SIGKILL: no error box appeared"
+kill -KILL "$saver"; wait_exit "$saver" 2
+box_gone || fail "SIGKILL: the error box outlived the saver"
+rm -rf "${TMPDIR:?}"/*  # a killed program cannot clean up
+reset_settings; printf '[savers."Glimmerbox Demo"]\nSeconds = "8"\n' >"$settings"
+"$demo" /s >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
 if box_up; then
-  xdotool windowfocus "$(box_id)"; xdotool key Return
+  # Without a window manager the focus is ours to give; a key sent before the box takes input is
+  # lost, so try a few times.
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$(box_id)" 2>/dev/null || true; xdotool key Return
+    sleep 0.5; [ -e "/proc/$saver" ] && [ "$(awk '{print $3}' "/proc/$saver/stat" 2>/dev/null)" != Z ] || break
+  done
   wait_exit "$saver" 3
   expect "box closed" 1 '"Seconds"'
 else
@@ -134,7 +154,7 @@ fi
 echo "4. every terminating signal removes the temporary folder of a running saver"
 reset_settings
 for sig in HUP QUIT USR1 USR2 ALRM PIPE VTALRM PROF XCPU XFSZ; do
-  "${sane[@]}" "$demo" -window-id "$window" 2>"$out/err" & saver=$!; pids+=("$saver")
+  "${sane[@]}" "$demo" -window-id "$window" >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
   for _ in $(seq 30); do [ -n "$(temp_left)" ] && break; sleep 0.1; done
   [ -n "$(temp_left)" ] || fail "SIG$sig: the saver made no temporary folder"
   kill -"$sig" "$saver"

@@ -1,9 +1,10 @@
 // A run that cannot start: the box keeps its one message, the cause goes to stderr and into the
 // run's failure (from which the program takes its exit status), and a configuration run writes
 // nothing over settings it could not read.
+#include <linux/capability.h>
 #include <signal.h>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -22,6 +23,29 @@ struct FailureCase {
   const char* name;
   Fault fault;
   std::vector<std::string> causeNames;  // what the cause must name: the file, key, folder, system error
+};
+
+// While one lives, the calling thread works without the superuser's power over file permissions:
+// a folder without write permission is then read-only to it too, and the thread keeps its own user,
+// so it still reads the checkout wherever that lies. Nothing changes for a thread without that power.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (changed_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool changed_ = false;
 };
 
 void WriteText(const fs::path& file, const std::string& text) {
@@ -85,14 +109,12 @@ class StartFailure : public SaverRun, public ::testing::WithParamInterface<Failu
     ASSERT_TRUE(WritePackage(content_, packageFile_));
   }
 
-  // Starts the run with the fault's conditions in force: as an ordinary user for a read-only folder
-  // (the superuser writes anywhere), with a file size limit for a full one.
+  // Starts the run with the fault's conditions in force: without the superuser's power to write
+  // anywhere for a read-only folder, with a file size limit for a full one.
   bool StartUnder(Fault fault, Role role = Role::Saver) {
-    if (fault == Fault::TempReadOnly && geteuid() == 0) {
-      setfsuid(65534);  // file access as nobody; the superuser's file powers go with it
-      bool started = StartOnPackageFile(role);
-      setfsuid(0);
-      return started;
+    if (fault == Fault::TempReadOnly) {
+      WithoutPermissionOverride asOwner;
+      return StartOnPackageFile(role);
     }
     if (fault == Fault::TempFull) {
       rlimit old{};

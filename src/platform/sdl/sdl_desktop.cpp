@@ -1,7 +1,12 @@
 #include "platform/sdl/sdl_desktop.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -118,13 +123,56 @@ Status SdlDesktop::SetWallpaper(const std::string& path, WallpaperStyle style) {
   return {};
 }
 
+namespace {
+
+void EndCompanionGroup(int) { kill(0, SIGKILL); }
+
+// SDL shows its X11 message box from a child process of its own. Were the program to end while the
+// box is up (a signal from the host, a kill), that child would stay on the screen by itself. So the
+// box is shown from a companion process: one in a process group of its own, which SDL's child joins,
+// told by the kernel when the program ends, and which then ends its whole group. Returns whether the
+// box could be shown.
+bool ShowBoxInCompanion(const std::string& caption, const std::string& text) {
+  const pid_t program = getpid();
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);  // no handler of the program's runs in the companion
+  const pid_t companion = fork();
+  if (companion == 0) {
+    setpgid(0, 0);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+    }
+    struct sigaction end {};
+    end.sa_handler = EndCompanionGroup;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGTERM, &end, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != program) _exit(1);  // the program ended before the notice was asked for
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    const int shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    _exit(shown == 0 ? 0 : 1);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (companion < 0) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0;
+  }
+  int status = 0;
+  while (waitpid(companion, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 void SdlDesktop::ErrorBox(const std::string& caption, const std::string& text) {
   // The box runs a loop of its own that never reads the quit request a signal becomes: while it is
   // up, a signal ends the program directly (XScreenSaver ends its programs with SIGTERM).
   EndOnSignal signalsEnd;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  }
+  if (!ShowBoxInCompanion(caption, text)) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 void XdgShell::Open(const std::string& target) { OpenLink(target); }
