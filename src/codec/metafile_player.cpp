@@ -15,6 +15,9 @@ constexpr uint32_t kStockObject = 0x80000000u;
 constexpr int64_t kWorkPerPixel = 64;
 // Segments of a whole ellipse; arcs get their share.
 constexpr int kEllipseSegments = 128;
+// Em height of a font that asks for height 0 (the system's usual default), and the largest drawn.
+constexpr int32_t kDefaultTextPixels = 16;
+constexpr int32_t kMaxTextPixels = 512;
 
 Pixel Opaque(uint32_t colorRef) {
   return 0xFF000000u | (colorRef & 0xFFu) << 16 | (colorRef & 0xFF00u) | (colorRef >> 16 & 0xFFu);
@@ -35,6 +38,56 @@ double MillimetresPerUnit(MetaMapMode mode) {
 }
 
 }  // namespace
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string MetaTextFromUtf16(const std::vector<uint16_t>& units) {
+  std::string out;
+  for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string MetaTextFromAnsi(const std::vector<uint8_t>& bytes) {
+  // Windows-1252's 0x80..0x9F; the five it leaves undefined stay as they are.
+  static constexpr char16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                         0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string out;
+  for (uint8_t b : bytes) {
+    if (b == 0) break;
+    AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+  }
+  return out;
+}
 
 MetaTransform MetaTransform::Then(const MetaTransform& n) const {
   return {a * n.a + b * n.c,     a * n.b + b * n.d,     c * n.a + d * n.c,
@@ -57,8 +110,9 @@ std::vector<MetaPoint> EllipseArc(MetaPoint a, MetaPoint b, MetaPoint from, Meta
   return points;
 }
 
-MetafilePlayer::MetafilePlayer(BitmapView target, MetaTransform deviceToTarget, MetaPoint pixelsPerMm)
-    : target_(target), deviceToTarget_(deviceToTarget), pixelsPerMm_(pixelsPerMm) {
+MetafilePlayer::MetafilePlayer(BitmapView target, MetaTransform deviceToTarget, MetaPoint pixelsPerMm,
+                               MetaTextPainter* textPainter)
+    : target_(target), deviceToTarget_(deviceToTarget), pixelsPerMm_(pixelsPerMm), textPainter_(textPainter) {
   workLimit_ = std::max<int64_t>(int64_t{target.width} * target.height, 1 << 16) * kWorkPerPixel;
 }
 
@@ -105,8 +159,11 @@ void MetafilePlayer::SelectObject(uint32_t index) {
   }
   const auto it = objects_.find(index);
   if (it == objects_.end()) return;
-  if (it->second.isPen) state_.pen = it->second.pen;
-  else state_.brush = it->second.brush;
+  switch (it->second.kind) {
+    case Object::kPen: state_.pen = it->second.pen; break;
+    case Object::kBrush: state_.brush = it->second.brush; break;
+    case Object::kFont: state_.font = it->second.font; break;
+  }
 }
 
 MetaTransform MetafilePlayer::LogicalToTarget() const {
@@ -304,6 +361,116 @@ void MetafilePlayer::DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView pi
   if (Exhausted()) return;
   const BitmapView window = target_.Sub(box);
   DrawScaledLinear(window, {dest.left - box.left, dest.top - box.top, dest.right - box.left, dest.bottom - box.top}, picture);
+}
+
+// Colours the coverage's pixels inside `visible` with `color`, over what is there (straight alpha).
+void MetafilePlayer::BlendCoverage(ConstBitmapView coverage, Point at, const Region& visible, Pixel color) {
+  const Region area = visible.Intersect(Region::FromRect({at.x, at.y, at.x + coverage.width, at.y + coverage.height}));
+  if (area.IsEmpty()) return;
+  const Rect box = area.ClipBox();
+  const uint32_t r = color >> 16 & 0xFF, g = color >> 8 & 0xFF, b = color & 0xFF;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (const Region::Span& span : area.RowSpans(y)) {
+      for (int32_t x = span.left; x < span.right; ++x) {
+        const uint32_t c = coverage.At(x - at.x, y - at.y) >> 16 & 0xFF;
+        if (c == 0) continue;
+        Pixel& d = target_.At(x, y);
+        const uint32_t da = d >> 24, keep = da * (255 - c) / 255, a = c + keep;
+        const auto mix = [&](uint32_t src, uint32_t dst) { return (src * c + dst * keep + a / 2) / a; };
+        d = a << 24 | mix(r, d >> 16 & 0xFF) << 16 | mix(g, d >> 8 & 0xFF) << 8 | mix(b, d & 0xFF);
+      }
+    }
+  }
+}
+
+void MetafilePlayer::Text(const MetaText& text) {
+  // Text inside a path would add its outlines to the path; those are not taken.
+  if (recording_ || Exhausted()) return;
+  const Region whole = Region::FromRect({0, 0, target_.width, target_.height});
+  Region area = state_.clip ? *state_.clip : whole;
+  if (text.opaqueRect || text.clipRect) {
+    const Region rect = Region::Polygon(ToTarget({text.rectA, {text.rectB.x, text.rectA.y}, text.rectB, {text.rectA.x, text.rectB.y}}));
+    if (text.opaqueRect) {
+      const Region r = Clipped(rect).Intersect(whole);
+      work_ += VisibleArea(r);
+      FillRegion(target_, r, Opaque(state_.backgroundColor));
+    }
+    if (text.clipRect) area = area.Intersect(rect);
+  }
+  if (textPainter_ == nullptr || text.utf8.empty()) return;
+
+  const MetaTransform m = LogicalToTarget();
+  const double xScale = std::hypot(m.a, m.b), yScale = std::hypot(m.c, m.d);
+  const MetaFont& font = state_.font;
+  MetaTextRun run;
+  run.face = font.face;
+  run.pixelHeight = font.height == 0 ? kDefaultTextPixels : std::clamp(Round(std::abs(font.height) * yScale), 1, kMaxTextPixels);
+  run.lineHeight = font.height > 0;
+  run.bold = font.weight >= 600;
+  run.italic = font.italic;
+  run.underline = font.underline;
+  run.strikeOut = font.strikeOut;
+
+  // The characters, each with its pen position in target pixels from the run's start: by the
+  // metafile's advances where it gives them, else the whole string as one piece.
+  struct Piece {
+    std::string utf8;
+    double x = 0;
+  };
+  std::vector<Piece> pieces;
+  double width = 0;
+  if (!text.advances.empty()) {
+    size_t i = 0, n = 0;
+    while (i < text.utf8.size() && n < text.advances.size()) {
+      size_t len = 1;
+      while (i + len < text.utf8.size() && (static_cast<uint8_t>(text.utf8[i + len]) & 0xC0) == 0x80) ++len;
+      pieces.push_back({text.utf8.substr(i, len), width});
+      width += text.advances[n++] * xScale;
+      i += len;
+    }
+  } else {
+    run.utf8 = text.utf8;
+    width = textPainter_->Measure(run).width;
+    pieces.push_back({text.utf8, 0});
+  }
+  run.utf8 = text.utf8;
+  const MetaTextBox box = textPainter_->Measure(run);
+  const int32_t lineHeight = box.ascent + box.descent;
+  if (lineHeight <= 0) return;
+
+  const MetaPoint reference = m.Apply((state_.textAlign & kMetaAlignUpdateCp) != 0 ? state_.position : text.reference);
+  double left = reference.x;
+  if ((state_.textAlign & kMetaAlignCenter) == kMetaAlignCenter) left -= width / 2;
+  else if ((state_.textAlign & kMetaAlignRight) != 0) left -= width;
+  int32_t top = Round(reference.y);
+  if ((state_.textAlign & kMetaAlignBaseline) == kMetaAlignBaseline) top -= box.ascent;
+  else if ((state_.textAlign & kMetaAlignBottom) != 0) top -= lineHeight;
+  if ((state_.textAlign & kMetaAlignUpdateCp) != 0 && xScale > 0) state_.position.x += width / xScale;
+
+  if (state_.opaqueBackground) {
+    const Region r = area.Intersect(whole).Intersect(Region::FromRect({Round(left), top, Round(left + width), top + lineHeight}));
+    work_ += VisibleArea(r);
+    FillRegion(target_, r, Opaque(state_.backgroundColor));
+  }
+  const Region visible = area.Intersect(whole);
+  const Pixel color = Opaque(state_.textColor);
+  for (const Piece& piece : pieces) {
+    if (Exhausted()) return;
+    run.utf8 = piece.utf8;
+    const MetaTextBox pieceBox = pieces.size() == 1 ? box : textPainter_->Measure(run);
+    // Room on both sides for letters that reach past their advance (italics, overhangs).
+    const int32_t margin = run.pixelHeight / 2 + 1;
+    const Point at{Round(left + piece.x) - margin, top};
+    const int64_t canvasWidth = int64_t{pieceBox.width} + 2 * margin;
+    if (at.x >= target_.width || at.x + canvasWidth <= 0 || top >= target_.height || top + lineHeight <= 0) continue;
+    if (canvasWidth > 4 * int64_t{std::max(target_.width, 1024)}) continue;  // far wider than the picture
+    work_ += canvasWidth * lineHeight;
+    Result<Bitmap32> canvas = Bitmap32::Create(static_cast<int32_t>(canvasWidth), lineHeight);
+    if (!canvas) return;
+    FillRect(*canvas, {0, 0, canvas->width(), canvas->height()}, 0xFF000000u);
+    textPainter_->Draw(*canvas, {margin, 0}, run);
+    BlendCoverage(*canvas, at, visible, color);
+  }
 }
 
 void MetafilePlayer::IntersectClipRect(MetaPoint a, MetaPoint b) {

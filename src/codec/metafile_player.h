@@ -5,14 +5,16 @@
 //
 // Every shape becomes a polygon in logical units first, so any mapping (rotation and shear from a
 // world transform included) maps its points exactly; fills and clipping use our regions, pens are
-// stroked as segments. Text records are not drawn. Shapes are not antialiased, as on the system
-// that wrote them.
+// stroked as segments. Shapes are not antialiased, as on the system that wrote them. Text is drawn
+// by a MetaTextPainter over the system's fonts, upright (escapement and a rotating world transform
+// move its reference point but do not turn the letters); without a painter text is left out.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "raster/bitmap32.h"
@@ -42,6 +44,65 @@ struct MetaBrush {
   uint32_t color = 0xFFFFFF;
 };
 
+// A logical font (the part of it we draw with).
+struct MetaFont {
+  double height = 0;  // logical units; negative: the em height, positive: the line's height, 0: default
+  int32_t weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  std::string face;  // UTF-8 family name
+};
+
+// One run of text as the painter sees it, in target pixels.
+struct MetaTextRun {
+  std::string utf8;
+  std::string face;
+  int32_t pixelHeight = 0;  // the em height, or the line's height when `lineHeight` is set
+  bool lineHeight = false;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+};
+
+// A run's line box in target pixels; the baseline is `ascent` below its top.
+struct MetaTextBox {
+  int32_t width = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+};
+
+// Draws text for the player over the system's fonts. It only makes coverage: the player colours,
+// clips and blends.
+class MetaTextPainter {
+ public:
+  virtual ~MetaTextPainter() = default;
+  virtual MetaTextBox Measure(const MetaTextRun& run) = 0;
+  // Draws the run in white onto `canvas` (opaque black), with the top left of its line box at `at`:
+  // the red channel is then the run's coverage.
+  virtual void Draw(BitmapView canvas, Point at, const MetaTextRun& run) = 0;
+};
+
+// Text alignment bits (the metafile's TA_ values).
+inline constexpr uint32_t kMetaAlignUpdateCp = 1;
+inline constexpr uint32_t kMetaAlignRight = 2;
+inline constexpr uint32_t kMetaAlignCenter = 6;
+inline constexpr uint32_t kMetaAlignBottom = 8;
+inline constexpr uint32_t kMetaAlignBaseline = 24;
+
+// One text output: the string at a reference point, with the options of the extended form.
+struct MetaText {
+  MetaPoint reference;  // logical
+  std::string utf8;
+  // Advance of each character in logical units (empty: the font's own). Where the metafile gives
+  // them, characters are placed by them, so text keeps its width when the font is replaced.
+  std::vector<double> advances;
+  bool opaqueRect = false;  // fill `rect` with the background colour first
+  bool clipRect = false;    // draw inside `rect` only
+  MetaPoint rectA, rectB;   // logical
+};
+
 enum class MetaMapMode { kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic };
 
 class MetafilePlayer {
@@ -49,7 +110,8 @@ class MetafilePlayer {
   // target: the picture, transparent black. deviceToTarget maps the reference device's pixels
   // (the unit of the metafile's bounds) onto it; pixelsPerMm: the reference device's resolution,
   // for the metric and English mapping modes.
-  MetafilePlayer(BitmapView target, MetaTransform deviceToTarget, MetaPoint pixelsPerMm);
+  MetafilePlayer(BitmapView target, MetaTransform deviceToTarget, MetaPoint pixelsPerMm,
+                 MetaTextPainter* textPainter = nullptr);
 
   // Mapping.
   void SetMapMode(int mode);
@@ -64,8 +126,9 @@ class MetafilePlayer {
   void RestoreState(int relative);  // negative: that many levels back; positive: that saved level
 
   // Objects by table index.
-  void CreatePen(uint32_t index, MetaPen pen) { objects_[index] = Object{pen, {}, true}; }
-  void CreateBrush(uint32_t index, MetaBrush brush) { objects_[index] = Object{{}, brush, false}; }
+  void CreatePen(uint32_t index, MetaPen pen) { objects_[index] = Object{Object::kPen, pen, {}, {}}; }
+  void CreateBrush(uint32_t index, MetaBrush brush) { objects_[index] = Object{Object::kBrush, {}, brush, {}}; }
+  void CreateFont(uint32_t index, MetaFont font) { objects_[index] = Object{Object::kFont, {}, {}, std::move(font)}; }
   void SelectObject(uint32_t index);  // stock objects have the high bit set
   void DeleteObject(uint32_t index) { objects_.erase(index); }
   void SetPolyFillWinding(bool winding) { state_.winding = winding; }
@@ -83,6 +146,13 @@ class MetafilePlayer {
   void Arc(MetaPoint a, MetaPoint b, MetaPoint start, MetaPoint end, ArcKind kind);
   // A decoded bitmap stretched over the logical rectangle at..at+size.
   void DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView picture);
+
+  // Text.
+  void SetTextColor(uint32_t colorRef) { state_.textColor = colorRef; }
+  void SetBackgroundColor(uint32_t colorRef) { state_.backgroundColor = colorRef; }
+  void SetBackgroundOpaque(bool opaque) { state_.opaqueBackground = opaque; }
+  void SetTextAlign(uint32_t align) { state_.textAlign = align; }
+  void Text(const MetaText& text);
 
   // Clipping, in logical units.
   void IntersectClipRect(MetaPoint a, MetaPoint b);
@@ -111,11 +181,17 @@ class MetafilePlayer {
     bool winding = false;
     std::optional<Region> clip;  // in target pixels; none = the whole picture
     MetaPoint position;
+    MetaFont font;
+    uint32_t textColor = 0;
+    uint32_t backgroundColor = 0xFFFFFF;
+    bool opaqueBackground = true;
+    uint32_t textAlign = 0;
   };
   struct Object {
+    enum Kind { kPen, kBrush, kFont } kind = kPen;
     MetaPen pen;
     MetaBrush brush;
-    bool isPen = false;
+    MetaFont font;
   };
   struct Figure {
     std::vector<MetaPoint> points;  // logical
@@ -133,10 +209,12 @@ class MetafilePlayer {
   void Plot(int32_t x, int32_t y, Pixel color);
   void PathOut(bool fill, bool stroke);
   double PenWidthInPixels() const;
+  void BlendCoverage(ConstBitmapView coverage, Point at, const Region& visible, Pixel color);
 
   BitmapView target_;
   MetaTransform deviceToTarget_;
   MetaPoint pixelsPerMm_;
+  MetaTextPainter* textPainter_;
   State state_;
   std::vector<State> saved_;
   std::map<uint32_t, Object> objects_;
@@ -145,6 +223,11 @@ class MetafilePlayer {
   int64_t work_ = 0;
   int64_t workLimit_ = 0;
 };
+
+// A metafile's strings as UTF-8: UTF-16 code units (unpaired surrogates become U+FFFD), and the
+// 8-bit strings of the older records read as Windows-1252. A 0 ends the string.
+std::string MetaTextFromUtf16(const std::vector<uint16_t>& units);
+std::string MetaTextFromAnsi(const std::vector<uint8_t>& bytes);
 
 // Points on the ellipse inscribed in a..b, counter-clockwise as seen on a y-down screen, from the
 // angle of `from` to the angle of `to` (a whole turn when they are equal), in logical units.

@@ -150,10 +150,14 @@ void PaintMask(BitmapView dst, Point at, const LineMask& mask, uint32_t color) {
 }  // namespace
 
 Result<Font> Font::Open(FontEngine& engine, const FontSpec& spec) {
+  return OpenAtPixels(engine, spec.family, MulDiv(spec.points, kTextDpi, 72), spec.style);
+}
+
+Result<Font> Font::OpenAtPixels(FontEngine& engine, const std::string& family, int32_t pixels, uint32_t style) {
   Font font;
-  font.style_ = spec.style & (kFontUnderline | kFontBold | kFontItalic | kFontStrikeOut);
-  font.pixelSize_ = std::clamp(MulDiv(spec.points, kTextDpi, 72), 1, kMaxFontPixels);
-  FaceRequest request{spec.family, font.pixelSize_, (spec.style & kFontBold) != 0, (spec.style & kFontItalic) != 0};
+  font.style_ = style & (kFontUnderline | kFontBold | kFontItalic | kFontStrikeOut);
+  font.pixelSize_ = std::clamp(pixels, 1, kMaxFontPixels);
+  FaceRequest request{family, font.pixelSize_, (style & kFontBold) != 0, (style & kFontItalic) != 0};
   Result<std::shared_ptr<FontFace>> face = engine.Face(request);
   if (!face) return face.error();
   request.pixelSize *= 2;

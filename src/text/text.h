@@ -39,6 +39,8 @@ struct FontSpec {
 class Font {
  public:
   static Result<Font> Open(FontEngine& engine, const FontSpec& spec);
+  // The same with the em height given in pixels (at most kMaxFontPixels).
+  static Result<Font> OpenAtPixels(FontEngine& engine, const std::string& family, int32_t pixels, uint32_t style);
 
   uint32_t style() const { return style_; }
   // Em height in pixels.

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <uemf.h>
+#include <uemf_utf.h>
+#include <uwmf.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "codec/decode_fixture.h"
@@ -165,6 +168,188 @@ TEST(DecodeEmf, RecordKindsDrawWhereTheyShould) {
     ASSERT_TRUE(sniffed.ok()) << c.name;
     EXPECT_EQ(*sniffed, *picture) << c.name;
   }
+}
+
+// Text: a font by family name, text colour, background mode, alignment, advances and rectangles.
+
+// The box around the pixels `ink` holds, or an empty box when none does.
+Rect InkBox(const Bitmap32& picture, const std::function<bool(Pixel)>& ink) {
+  Rect box{picture.width(), picture.height(), 0, 0};
+  for (int32_t y = 0; y < picture.height(); ++y) {
+    for (int32_t x = 0; x < picture.width(); ++x) {
+      if (!ink(picture.At(x, y))) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+bool Reddish(Pixel p) { return (p >> 24) > 64 && (p >> 16 & 0xFF) > 128 && (p & 0xFF) < 64; }
+
+// Selects a font of the given em height (in pixels here) and family, red text, no background.
+void TextSetup(EMFTRACK* et, int32_t emHeight, const char* family, uint32_t align) {
+  uint16_t* face = U_Utf8ToUtf16le(family, 0, nullptr);
+  const U_LOGFONT font = logfont_set(-emHeight, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                     U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+  std::free(face);
+  Add(et, U_EMREXTCREATEFONTINDIRECTW_set(1, reinterpret_cast<const char*>(&font), nullptr));
+  Add(et, U_EMRSELECTOBJECT_set(1));
+  Add(et, U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+  Add(et, U_EMRSETBKMODE_set(U_TRANSPARENT));
+  Add(et, U_EMRSETTEXTALIGN_set(align));
+}
+
+void TextOut(EMFTRACK* et, int32_t x, int32_t y, const char* utf8, uint32_t options = 0, U_RECTL rect = Box(0, 0, 0, 0),
+             std::vector<uint32_t> advances = {}) {
+  size_t units = 0;
+  uint16_t* text = U_Utf8ToUtf16le(utf8, 0, &units);
+  const bool ownAdvances = advances.empty();
+  if (ownAdvances) advances.assign(units, 0);
+  char* body = emrtext_set(point32_set(x, y), static_cast<U_NUM_STR>(units), 2, text, options, rect, advances.data());
+  char* record = U_EMREXTTEXTOUTW_set(Box(0, 0, 96, 96), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(body));
+  // Without advances the characters are set by the font's own: the record's advances offset is 0.
+  if (ownAdvances) std::memset(record + 72, 0, 4);
+  Add(et, record);
+  std::free(body);
+  std::free(text);
+}
+
+TEST(DecodeEmf, TextIsDrawnWithItsFontColourAndAlignment) {
+  struct TextCase {
+    const char* name;
+    std::function<void(EMFTRACK*)> draw;
+    std::function<void(const Bitmap32&, const Rect& ink)> check;
+  };
+  const TextCase cases[] = {
+      {"on its baseline",
+       [](EMFTRACK* et) { TextSetup(et, 24, "DejaVu Sans", U_TA_BASELINE), TextOut(et, 10, 60, "HH"); },
+       [](const Bitmap32&, const Rect& ink) {
+         // Capital letters stand on the baseline and reach about three quarters of the em up.
+         EXPECT_NEAR(ink.bottom, 60, 1);
+         EXPECT_NEAR(ink.top, 60 - 17, 3);
+         EXPECT_NEAR(ink.left, 12, 2);
+         EXPECT_NEAR(ink.right, 10 + 2 * 18, 4);
+       }},
+      {"centred under its top",
+       [](EMFTRACK* et) { TextSetup(et, 24, "DejaVu Sans", U_TA_TOP | U_TA_CENTER), TextOut(et, 48, 10, "HH"); },
+       [](const Bitmap32&, const Rect& ink) {
+         EXPECT_NEAR((ink.left + ink.right) / 2.0, 48, 2);
+         EXPECT_GT(ink.top, 10);  // the line box starts at the reference point, its ascent above the letters
+         EXPECT_LT(ink.bottom, 10 + 24);
+       }},
+      {"right-aligned at the bottom",
+       [](EMFTRACK* et) { TextSetup(et, 24, "DejaVu Sans", U_TA_BOTTOM | U_TA_RIGHT), TextOut(et, 90, 90, "HH"); },
+       [](const Bitmap32&, const Rect& ink) {
+         EXPECT_NEAR(ink.right, 90, 3);
+         EXPECT_LT(ink.bottom, 90 - 2);  // the descent stays below the capitals
+       }},
+      {"placed by the file's advances",
+       [](EMFTRACK* et) { TextSetup(et, 24, "DejaVu Sans", U_TA_BASELINE), TextOut(et, 10, 60, "II", 0, Box(0, 0, 0, 0), {50, 10}); },
+       [](const Bitmap32& picture, const Rect& ink) {
+         EXPECT_NEAR(ink.left, 12, 2);
+         EXPECT_NEAR(ink.right, 10 + 50 + 6, 3);
+         // Nothing between the two letters.
+         for (int32_t x = 22; x < 55; ++x) EXPECT_FALSE(Reddish(picture.At(x, 50))) << x;
+       }},
+      {"cut by its clipping rectangle",
+       [](EMFTRACK* et) { TextSetup(et, 24, "DejaVu Sans", U_TA_BASELINE), TextOut(et, 10, 60, "HHHH", U_ETO_CLIPPED, Box(0, 0, 30, 96)); },
+       [](const Bitmap32&, const Rect& ink) { EXPECT_LE(ink.right, 30); }},
+      {"over its opaque rectangle",
+       [](EMFTRACK* et) {
+         TextSetup(et, 24, "DejaVu Sans", U_TA_BASELINE);
+         Add(et, U_EMRSETBKCOLOR_set(U_RGB(0, 0, 255)));
+         TextOut(et, 10, 60, "H", U_ETO_OPAQUE, Box(5, 5, 90, 90));
+       },
+       [](const Bitmap32& picture, const Rect& ink) {
+         EXPECT_EQ(picture.At(6, 6), kBlue);
+         EXPECT_EQ(picture.At(89, 89), kBlue);
+         EXPECT_EQ(picture.At(92, 92), kNone);
+         EXPECT_LT(ink.left, ink.right);
+       }},
+      {"on an opaque background of the line's height",
+       [](EMFTRACK* et) {
+         TextSetup(et, 24, "DejaVu Sans", U_TA_TOP);
+         Add(et, U_EMRSETBKMODE_set(U_OPAQUE));
+         Add(et, U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+         TextOut(et, 10, 10, "H");
+       },
+       [](const Bitmap32& picture, const Rect& ink) {
+         EXPECT_EQ(picture.At(11, 11), kGreen);  // inside the line box, off the letter
+         EXPECT_EQ(picture.At(11, 8), kNone);
+         EXPECT_LT(ink.left, ink.right);
+       }},
+  };
+  for (const TextCase& c : cases) {
+    const std::vector<uint8_t> file = WriteEmf(std::string("text ") + c.name, c.draw);
+    Result<Bitmap32> picture = test::Codecs().Decode("emf", file);
+    ASSERT_TRUE(picture.ok()) << c.name << ": " << picture.message();
+    const Rect ink = InkBox(*picture, Reddish);
+    ASSERT_LT(ink.left, ink.right) << c.name << ": no text drawn";
+    SCOPED_TRACE(c.name);
+    c.check(*picture, ink);
+  }
+}
+
+// The older format's two text records, with its 8-bit strings: a placeable WMF of 96 x 96 pixels.
+TEST(DecodeWmf, TextRecordsAreDrawn) {
+  const auto dir = std::filesystem::path(GB_TEST_OUT_DIR) / "codecs";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "text.wmf").string();
+  WMFTRACK* wt = nullptr;
+  ASSERT_EQ(wmf_start(path.c_str(), 1 << 16, 1 << 14, &wt), 0);
+  U_PAIRF inches{1, 1};
+  wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(&inches, 96)), wt, 1);
+  const auto add = [&](char* record) { wmf_append(reinterpret_cast<U_METARECORD*>(record), wt, 1); };
+  add(U_WMRSETWINDOWEXT_set(point16_set(96, 96)));
+  char family[] = "DejaVu Sans";
+  U_FONT* font = U_FONT_set(-24, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
+                            U_DEFAULT_QUALITY, U_DEFAULT_PITCH, family);
+  add(U_WMRCREATEFONTINDIRECT_set(font));
+  std::free(font);
+  add(U_WMRSELECTOBJECT_set(0));
+  add(U_WMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+  add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+  add(U_WMRSETTEXTALIGN_set(U_TA_BASELINE));
+  int16_t advances[] = {50, 10};
+  add(U_WMREXTTEXTOUT_set(point16_set(10, 40), 2, 0, "II", advances, U_RECT16{0, 0, 0, 0}));
+  add(U_WMRSETTEXTALIGN_set(U_TA_TOP));
+  char word[] = "H\xc9";  // an 8-bit string: H and E with acute accent
+  add(U_WMRTEXTOUT_set(point16_set(10, 60), word));
+  add(U_WMREOF_set());
+  wmf_finish(wt);
+  wmf_free(&wt);
+
+  Result<Bitmap32> picture = test::Codecs().Decode("wmf", test::ReadBytes(path));
+  ASSERT_TRUE(picture.ok()) << picture.message();
+  ASSERT_EQ(picture->width(), 96);
+  // "II" by its advances: two strokes 50 pixels apart standing on y = 40.
+  const Rect ink = InkBox(*picture, Reddish);
+  for (int32_t x = 22; x < 55; ++x) EXPECT_FALSE(Reddish(picture->At(x, 32))) << x;
+  const auto inkBetween = [&](int32_t from, int32_t to) {
+    for (int32_t x = from; x < to; ++x) {
+      if (Reddish(picture->At(x, 32))) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(inkBetween(10, 17));
+  EXPECT_TRUE(inkBetween(60, 67));
+  // "HÉ" hangs from y = 60, the accent above the capitals' height, inside the line box.
+  EXPECT_NEAR(ink.left, 12, 2);
+  EXPECT_GT(ink.bottom, 60 + 10);
+  EXPECT_LT(ink.bottom, 60 + 24);
+  int32_t accentTop = 96;
+  for (int32_t y = 60; y < 96 && accentTop == 96; ++y) {
+    for (int32_t x = 26; x < 50; ++x) {
+      if (Reddish(picture->At(x, y))) accentTop = y;
+    }
+  }
+  int32_t capitalTop = 96;
+  for (int32_t y = 60; y < 96 && capitalTop == 96; ++y) {
+    for (int32_t x = 10; x < 26; ++x) {
+      if (Reddish(picture->At(x, y))) capitalTop = y;
+    }
+  }
+  EXPECT_LT(accentTop + 2, capitalTop);
 }
 
 TEST(DecodeEmf, EndlessDrawingIsCutOff) {

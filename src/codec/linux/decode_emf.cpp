@@ -1,8 +1,9 @@
 // Enhanced metafiles (EMF): each record is checked by libuemf's record validator (its size, and
 // that every count and offset inside stays within it) before we read it, then played onto the
 // picture by MetafilePlayer. The picture's natural size is the header's frame (0.01 mm) at 96
-// pixels per inch. Records we do not draw (text among them) are skipped; a header or record that
-// fails the validator makes the file damaged; drawing that would go on far too long is cut off.
+// pixels per inch. Text is drawn over the system's fonts. Records we do not draw are skipped; a
+// header or record that fails the validator makes the file damaged; drawing that would go on far
+// too long is cut off.
 #include <uemf.h>
 #include <uemf_safe.h>
 
@@ -14,6 +15,7 @@
 
 #include "codec/decode_limits.h"
 #include "codec/linux/library_codecs.h"
+#include "codec/linux/metafile_text.h"
 #include "codec/metafile_player.h"
 
 namespace gb {
@@ -88,6 +90,8 @@ class EmfReader {
  private:
   void PolyPolygon(const Record& r, bool small, bool closed);
   void Bitmap(const Record& r);
+  void Font(const Record& r);
+  void Text(const Record& r, bool wide);
 
   MetafilePlayer& player_;
   const PictureCodecs& codecs_;
@@ -120,6 +124,58 @@ void EmfReader::Bitmap(const Record& r) {
   dib.insert(dib.end(), r.data + offBits, r.data + offBits + cbBits);
   Result<Bitmap32> picture = DecodeBmp(dib, codecs_, {.maxPixels = 1 << 24});
   if (picture.ok()) player_.DrawBitmap(dest, size, *picture);  // a damaged bitmap record draws nothing
+}
+
+void EmfReader::Font(const Record& r) {
+  // The object's index, then a LOGFONTW: height, width, escapement, orientation, weight, italic,
+  // underline, strike-out bytes, four more bytes, and 32 UTF-16 units of face name.
+  if (!r.Has(12, 92)) return;
+  MetaFont font;
+  font.height = r.I32(12);
+  font.weight = r.I32(28);
+  font.italic = r.data[32] != 0;
+  font.underline = r.data[33] != 0;
+  font.strikeOut = r.data[34] != 0;
+  std::vector<uint16_t> face(32);
+  for (size_t i = 0; i < face.size(); ++i) face[i] = static_cast<uint16_t>(r.I16(40 + 2 * i));
+  font.face = MetaTextFromUtf16(face);
+  player_.CreateFont(r.U32(8), std::move(font));
+}
+
+void EmfReader::Text(const Record& r, bool wide) {
+  // The bounds and scales, then the text: reference point, character count, string offset,
+  // options, rectangle, advances offset (all offsets from the record's start).
+  if (!r.Has(36, 40)) return;
+  MetaText text;
+  text.reference = r.Point32(36);
+  const uint32_t count = r.U32(44), stringAt = r.U32(48), options = r.U32(52), advancesAt = r.U32(72);
+  text.opaqueRect = (options & U_ETO_OPAQUE) != 0;
+  text.clipRect = (options & U_ETO_CLIPPED) != 0;
+  text.rectA = r.Point32(56);
+  text.rectB = r.Point32(64);
+  // Glyph numbers of one font file cannot be turned back into characters: only the rectangle is drawn.
+  const bool characters = (options & U_ETO_GLYPH_INDEX) == 0;
+  if (characters && count > 0 && r.Has(stringAt, size_t{count} * (wide ? 2 : 1))) {
+    if (wide) {
+      std::vector<uint16_t> units(count);
+      for (uint32_t i = 0; i < count; ++i) units[i] = static_cast<uint16_t>(r.I16(stringAt + 2 * size_t{i}));
+      text.utf8 = MetaTextFromUtf16(units);
+    } else {
+      text.utf8 = MetaTextFromAnsi({r.data + stringAt, r.data + stringAt + count});
+    }
+    // One advance per character unit (with vertical ones between them when asked); a character
+    // that takes two UTF-16 units has the advances of both.
+    const size_t stride = (options & U_ETO_PDY) != 0 ? 8 : 4;
+    if (advancesAt != 0 && r.Has(advancesAt, size_t{count} * stride)) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const double advance = r.I32(advancesAt + i * stride);
+        const bool lowSurrogate = wide && (static_cast<uint16_t>(r.I16(stringAt + 2 * size_t{i})) & 0xFC00) == 0xDC00;
+        if (lowSurrogate && !text.advances.empty()) text.advances.back() += advance;
+        else text.advances.push_back(advance);
+      }
+    }
+  }
+  player_.Text(text);
 }
 
 void EmfReader::Play(const Record& r, uint32_t type) {
@@ -202,7 +258,14 @@ void EmfReader::Play(const Record& r, uint32_t type) {
     case U_EMR_STROKEANDFILLPATH: player_.StrokeAndFillPath(); break;
     case U_EMR_SELECTCLIPPATH: player_.SelectClipPath(); break;
     case U_EMR_STRETCHDIBITS: Bitmap(r); break;
-    default: break;  // not drawn: text, palettes, comments, and the rest
+    case U_EMR_EXTCREATEFONTINDIRECTW: Font(r); break;
+    case U_EMR_SETTEXTCOLOR: player_.SetTextColor(r.U32(8)); break;
+    case U_EMR_SETBKCOLOR: player_.SetBackgroundColor(r.U32(8)); break;
+    case U_EMR_SETBKMODE: player_.SetBackgroundOpaque(r.U32(8) != U_TRANSPARENT); break;
+    case U_EMR_SETTEXTALIGN: player_.SetTextAlign(r.U32(8)); break;
+    case U_EMR_EXTTEXTOUTW: Text(r, true); break;
+    case U_EMR_EXTTEXTOUTA: Text(r, false); break;
+    default: break;  // not drawn: palettes, comments, and the rest
   }
 }
 
@@ -241,7 +304,7 @@ Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const Pictu
 
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  MetafilePlayer player(picture, deviceToPicture, deviceMm);
+  MetafilePlayer player(picture, deviceToPicture, deviceMm, SystemMetaTextPainter());
   EmfReader reader(player, codecs);
   size_t at = 0;
   for (uint32_t n = 0; n < kMaxRecords && !player.Exhausted(); ++n) {

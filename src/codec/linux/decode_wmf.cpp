@@ -3,8 +3,9 @@
 // MetafilePlayer. The picture's natural size is the placeable bounds at their units per inch (96
 // pixels an inch); a file without the placeable header takes its first window extent as pixels.
 // The window is mapped onto the whole picture, as a program placing the metafile sets its viewport,
-// so the file's own mapping-mode and viewport records are not followed. Records we do not draw
-// (text among them) are skipped; a header or record the validator refuses makes the file damaged.
+// so the file's own mapping-mode and viewport records are not followed. Text is drawn over the
+// system's fonts. Records we do not draw are skipped; a header or record the validator refuses
+// makes the file damaged.
 #include <uwmf.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "codec/decode_limits.h"
 #include "codec/linux/library_codecs.h"
+#include "codec/linux/metafile_text.h"
 #include "codec/metafile_player.h"
 
 namespace gb {
@@ -30,8 +32,10 @@ enum : uint16_t {
   kCreatePen = 0x02FA, kCreateBrush = 0x02FC, kCreateFont = 0x02FB, kCreatePalette = 0x00F7,
   kCreatePatternBrush = 0x01F9, kDibCreatePatternBrush = 0x0142, kCreateRegion = 0x06FF, kPolygon = 0x0324,
   kPolyline = 0x0325, kPolyPolygon = 0x0538, kArc = 0x0817, kPie = 0x081A, kChord = 0x0830, kStretchDib = 0x0F43,
-  kDibStretchBlt = 0x0B41,
+  kDibStretchBlt = 0x0B41, kSetBkColor = 0x0201, kSetBkMode = 0x0102, kSetTextAlign = 0x012E,
+  kSetTextColor = 0x0209, kTextOut = 0x0521, kExtTextOut = 0x0A32,
 };
+constexpr uint16_t kOptionOpaque = 0x0002, kOptionClipped = 0x0004;
 
 // One validated record: 16-bit words after the size and function.
 struct Record {
@@ -72,6 +76,9 @@ class WmfReader {
     return free - used_.begin();
   }
   void Bitmap(const Record& r, size_t bitsWord, bool hasColourUse);
+  void Font(const Record& r);
+  void Text(const Record& r);
+  void ExtText(const Record& r);
 
   MetafilePlayer& player_;
   const PictureCodecs& codecs_;
@@ -88,6 +95,57 @@ void WmfReader::Bitmap(const Record& r, size_t firstWord, bool hasColourUse) {
   if (!r.Has(dibAt, 40)) return;
   Result<Bitmap32> picture = DecodeBmp(Bytes(r.data + dibAt, r.size - dibAt), codecs_, {.maxPixels = 1 << 24});
   if (picture.ok()) player_.DrawBitmap(at, size, *picture);  // a damaged bitmap record draws nothing
+}
+
+void WmfReader::Font(const Record& r) {
+  // Height, width, escapement, orientation, weight, then bytes: italic, underline, strike-out,
+  // character set, three precisions and the pitch, then 32 bytes of face name.
+  const int64_t slot = NewObject();
+  if (slot < 0) return;
+  MetaFont font;
+  font.height = r.Word(0);
+  font.weight = r.Word(4);
+  if (r.Has(16, 2)) font.italic = r.data[16] != 0, font.underline = r.data[17] != 0;
+  if (r.Has(18, 1)) font.strikeOut = r.data[18] != 0;
+  if (r.Has(24, 1)) font.face = MetaTextFromAnsi({r.data + 24, r.data + std::min<size_t>(r.size, 24 + 32)});
+  player_.CreateFont(static_cast<uint32_t>(slot), std::move(font));
+}
+
+void WmfReader::Text(const Record& r) {
+  // The string's length in bytes, the string (padded to whole words), then y and x.
+  const size_t length = static_cast<uint16_t>(r.Word(0));
+  const size_t after = 1 + (length + 1) / 2;
+  if (!r.Has(8, length)) return;
+  MetaText text;
+  text.reference = r.PointYX(after);
+  text.utf8 = MetaTextFromAnsi({r.data + 8, r.data + 8 + length});
+  player_.Text(text);
+}
+
+void WmfReader::ExtText(const Record& r) {
+  // y, x, the string's length, options, the rectangle when an option needs it, the string (padded
+  // to whole words), then one advance per byte when the record has room for them.
+  const size_t length = static_cast<uint16_t>(r.Word(2));
+  const uint16_t options = static_cast<uint16_t>(r.Word(3));
+  const bool rect = (options & (kOptionOpaque | kOptionClipped)) != 0;
+  const size_t stringWord = rect ? 8 : 4;
+  const size_t stringAt = 6 + 2 * stringWord;
+  MetaText text;
+  text.reference = r.PointYX(0);
+  if (rect) {
+    text.opaqueRect = (options & kOptionOpaque) != 0;
+    text.clipRect = (options & kOptionClipped) != 0;
+    text.rectA = {double(r.Word(4)), double(r.Word(5))};
+    text.rectB = {double(r.Word(6)), double(r.Word(7))};
+  }
+  if (length > 0 && r.Has(stringAt, length)) {
+    text.utf8 = MetaTextFromAnsi({r.data + stringAt, r.data + stringAt + length});
+    const size_t advancesWord = stringWord + (length + 1) / 2;
+    if (r.Has(6 + 2 * advancesWord, 2 * length)) {
+      for (size_t i = 0; i < length; ++i) text.advances.push_back(r.Word(advancesWord + i));
+    }
+  }
+  player_.Text(text);
 }
 
 void WmfReader::Play(const Record& r) {
@@ -138,7 +196,13 @@ void WmfReader::Play(const Record& r) {
       if (slot >= 0) player_.CreateBrush(static_cast<uint32_t>(slot), {r.Word(0) != 1, r.Dword(1)});
       break;
     }
-    case kCreateFont:
+    case kCreateFont: Font(r); break;
+    case kSetTextColor: player_.SetTextColor(r.Dword(0)); break;
+    case kSetBkColor: player_.SetBackgroundColor(r.Dword(0)); break;
+    case kSetBkMode: player_.SetBackgroundOpaque(r.Word(0) != 1); break;
+    case kSetTextAlign: player_.SetTextAlign(static_cast<uint16_t>(r.Word(0))); break;
+    case kTextOut: Text(r); break;
+    case kExtTextOut: ExtText(r); break;
     case kCreatePalette:
     case kCreatePatternBrush:
     case kDibCreatePatternBrush:
@@ -152,7 +216,7 @@ void WmfReader::Play(const Record& r) {
     }
     case kStretchDib: Bitmap(r, 3, true); break;      // rop (2 words), colour use, then the source
     case kDibStretchBlt: Bitmap(r, 2, false); break;  // rop (2 words), then the source
-    default: break;  // not drawn: text, palettes, escapes, and the rest
+    default: break;  // not drawn: palettes, escapes, and the rest
   }
 }
 
@@ -202,7 +266,7 @@ Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const Pictu
 
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  MetafilePlayer player(picture, {}, {96 / 25.4, 96 / 25.4});
+  MetafilePlayer player(picture, {}, {96 / 25.4, 96 / 25.4}, SystemMetaTextPainter());
   player.SetMapMode(static_cast<int>(MetaMapMode::kAnisotropic));
   player.SetViewportExt({double(width), double(height)});
   player.SetWindowOrg(windowOrg);
