@@ -61,6 +61,18 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::pair<int64_t, int64_t> MetafileDrawSize(int64_t width, int64_t height, const DecodeOptions& options) {
+  if (width <= 0 || height <= 0) return {width, height};
+  const Size cover = options.drawToCover.width > 0 && options.drawToCover.height > 0 ? options.drawToCover : options.atLeast;
+  if (cover.width <= 0 || cover.height <= 0) return {width, height};
+  const double scale = std::max(double(cover.width) / width, double(cover.height) / height);
+  // atLeast alone only ever makes a drawing smaller.
+  if (scale >= 1 && cover != options.drawToCover) return {width, height};
+  // Rounded up, so the drawing still covers the size asked for on both sides.
+  return {std::max<int64_t>(1, static_cast<int64_t>(std::ceil(width * scale - 1e-9))),
+          std::max<int64_t>(1, static_cast<int64_t>(std::ceil(height * scale - 1e-9)))};
+}
+
 std::string MetaTextFromUtf16(const std::vector<uint16_t>& units) {
   std::string out;
   for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {

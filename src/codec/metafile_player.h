@@ -15,8 +15,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "codec/picture_codecs.h"
 #include "raster/bitmap32.h"
 #include "raster/region.h"
 
@@ -223,6 +225,10 @@ class MetafilePlayer {
   int64_t work_ = 0;
   int64_t workLimit_ = 0;
 };
+
+// The size a metafile of the given natural size is drawn at for `options`: its natural size, or
+// the size its drawToCover or atLeast asks for, with its proportions kept.
+std::pair<int64_t, int64_t> MetafileDrawSize(int64_t width, int64_t height, const DecodeOptions& options);
 
 // A metafile's strings as UTF-8: UTF-16 code units (unpaired surrogates become U+FFFD), and the
 // 8-bit strings of the older records read as Windows-1252. A 0 ends the string.

@@ -81,6 +81,11 @@ struct DecodeOptions {
   // photograph the sides are those after turning. For a picture that is drawn scaled down into an
   // area of this size anyway. Other formats always decode at natural size.
   Size atLeast = {};
+  // 0 x 0: none. Otherwise a metafile is drawn at the smallest size of its own proportions that
+  // covers this one, larger or smaller than its natural size, so placing it only ever scales it
+  // down a little instead of enlarging a drawing as a bitmap. For the placements that always scale
+  // a picture to the frame. (Without it, `atLeast` lets a metafile be drawn smaller, never larger.)
+  Size drawToCover = {};
 };
 
 using Bytes = std::span<const uint8_t>;

@@ -155,6 +155,11 @@ Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem
   // long as it stays at least the frame's size. So it is still only ever scaled down, and whether
   // it fits the frame does not change; placement then works on the reduced size.
   if (mode != kSizeNatural && mode != kSizeRandom) options.atLeast = frame_.size();
+  // A metafile is drawn at the size these placements scale every picture to, so a small drawing
+  // shown full screen stays sharp.
+  if (mode != kSizeNatural && mode != kSizeRandom && mode != kSizeShrinkToFit && mode != kSizeRandomOrFit) {
+    options.drawToCover = frame_.size();
+  }
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, codecs_.Load(file, options));
   if (picture.empty()) return Fail("picture has no pixels");

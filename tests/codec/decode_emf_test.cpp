@@ -352,6 +352,38 @@ TEST(DecodeWmf, TextRecordsAreDrawn) {
   EXPECT_LT(accentTop + 2, capitalTop);
 }
 
+// A metafile is drawn at the size it will be shown at rather than enlarged as a bitmap: a filled
+// rectangle over the left half stays the left half at every size.
+TEST(DecodeEmf, DrawnAtTheSizeItIsPlacedAt) {
+  const std::vector<uint8_t> file = WriteEmf("sizes", [](EMFTRACK* et) {
+    SolidBrush(et, 1, U_RGB(255, 0, 0)), NoPen(et), Add(et, U_EMRRECTANGLE_set(Box(0, 0, 48, 96)));
+  });
+  struct SizeCase {
+    Size drawToCover, atLeast, expected;
+  };
+  const SizeCase cases[] = {
+      {{}, {}, {96, 96}},                   // natural
+      {{384, 216}, {}, {384, 384}},         // enlarged to cover a wide frame
+      {{50, 40}, {}, {50, 50}},             // or made smaller
+      {{}, {48, 30}, {48, 48}},             // atLeast makes it smaller...
+      {{}, {400, 300}, {96, 96}},           // ...never larger
+      {{1000, 10}, {}, {1000, 1000}},       // a thin frame: the longer side decides
+  };
+  for (const SizeCase& c : cases) {
+    DecodeOptions options;
+    options.drawToCover = c.drawToCover;
+    options.atLeast = c.atLeast;
+    Result<Bitmap32> picture = test::Codecs().Decode("emf", file, options);
+    ASSERT_TRUE(picture.ok()) << picture.message();
+    SCOPED_TRACE(std::to_string(c.expected.width) + "x" + std::to_string(c.expected.height));
+    ASSERT_EQ(picture->size(), c.expected);
+    const int32_t half = c.expected.width / 2;
+    EXPECT_EQ(picture->At(0, 0), kRed);
+    EXPECT_EQ(picture->At(half - 2, c.expected.height - 1), kRed);
+    EXPECT_EQ(picture->At(half + 1, 0), kNone);
+  }
+}
+
 TEST(DecodeEmf, EndlessDrawingIsCutOff) {
   // A million full-frame rectangles: drawing stops at the work bound and the picture is kept.
   const std::vector<uint8_t> file = WriteEmf("endless", [](EMFTRACK* et) {

@@ -293,7 +293,7 @@ Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const Pictu
   GB_TRY_ASSIGN(h, ReadHeader(data));
   const double frameWidthMm = (int64_t{h.frame[2]} - h.frame[0]) / 100.0;
   const double frameHeightMm = (int64_t{h.frame[3]} - h.frame[1]) / 100.0;
-  const int64_t width = std::llround(frameWidthMm * kPixelsPerMm), height = std::llround(frameHeightMm * kPixelsPerMm);
+  const auto [width, height] = MetafileDrawSize(std::llround(frameWidthMm * kPixelsPerMm), std::llround(frameHeightMm * kPixelsPerMm), options);
   GB_TRY(CheckPicture("EMF", width, height, 0, options));
 
   // The reference device's pixels per millimetre, which the records' device units are in.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/decode_limits.h"
@@ -262,6 +263,7 @@ Result<Bitmap32> DecodeWmf(Bytes data, const DecodeOptions& options, const Pictu
   } else {
     return Fail("damaged WMF file: no size (neither placeable bounds nor a window extent)");
   }
+  std::tie(width, height) = MetafileDrawSize(width, height, options);
   GB_TRY(CheckPicture("WMF", width, height, 0, options));
 
   Bitmap32 picture;
