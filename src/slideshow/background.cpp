@@ -100,7 +100,7 @@ Result<uint32_t> PaintStartBackground(Show& show, Size clientSize, const Picture
     // The file stays: it is removed with the run's temporary folder.
     const std::filesystem::path file = show.TempFile("SSBG", h.BackgroundExt);
     GB_TRY(ExtractPayload(show, file, BackgroundPayload(h)));
-    Result<Bitmap32> picture = codecs.Load(file);
+    Result<Bitmap32> picture = codecs.Load(file, show.DecodeLimits());
     if (!picture) return picture.error();
     show.BackgroundPicture = std::move(picture).value();
   }

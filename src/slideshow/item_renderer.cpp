@@ -149,7 +149,7 @@ Status ItemRenderer::ComposeForSecondScreen(int32_t index, int32_t mode) {
 
 Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file) {
   const ItemRecord& item = show_.Items[index];
-  DecodeOptions options;
+  DecodeOptions options = show_.DecodeLimits();
   // In the modes that never show a picture at its natural size, a JPEG larger than the frame on
   // both sides may be decoded reduced (a faster decode of a quarter of the memory per halving), as
   // long as it stays at least the frame's size. So it is still only ever scaled down, and whether
@@ -250,7 +250,7 @@ Result<Bitmap32> ItemRenderer::DecodeMask(int32_t maskIndex) {
   const std::string_view ext = record.Format == 0 ? ".bmp" : record.Format == 1 ? ".png" : ".gif";
   const std::filesystem::path file = show_.TempFile("SSMASK", ext);
   GB_TRY(Extract(show_, file, MaskPayload(show_.Header, record)));
-  DecodeOptions options;
+  DecodeOptions options = show_.DecodeLimits();
   // A BMP mask is taken as it is, a 32-bit one with its fourth byte as alpha; other masks are
   // drawn onto a new bitmap (transparent parts black) and made opaque.
   if (record.Format == 0) options.bmpAlpha = BmpAlpha::kFourthByte;

@@ -3,9 +3,11 @@
 // the per-item picture cache and the painted background. Owned by the main window for the run.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "codec/picture_codecs.h"
 #include "package/reader.h"
 #include "raster/bitmap32.h"
 #include "slideshow/picture_cache.h"
@@ -22,6 +24,15 @@ struct Show : Package {
   // Temporary file of a payload kind and extension: tempDir + prefix + ext.
   std::filesystem::path TempFile(std::string_view prefix, std::string_view ext) const {
     return tempDir / (std::string(prefix) + std::string(ext));
+  }
+
+  // What one decode of this show's pictures may use: the picture cache's budget, so a user who
+  // raises the budget for a show of huge pictures can have them, and never less than the default
+  // budget, as a small cache is to drop pictures rather than refuse them.
+  DecodeOptions DecodeLimits() const {
+    DecodeOptions options;
+    options.maxBytes = std::max(MemImages.budget(), kDefaultPictureBudget);
+    return options;
   }
 };
 
