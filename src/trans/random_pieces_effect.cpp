@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/arith.h"
+#include "base/assert.h"
 #include "base/random.h"
 #include "raster/region.h"
 #include "trans/effect_registry.h"
@@ -65,14 +66,11 @@ std::vector<Piece> ListPieces(const PiecesVariant& v, int32_t d) {
   return pieces;
 }
 
-// Entry k, from first to last, is swapped with an entry drawn from the whole list. (A cheap shuffle
-// with a slight bias; the bias does not show in a transition.) The draws are taken in one batch:
-// a 4K frame's grid has some 300,000 cells.
-void Shuffle(std::vector<Piece>& pieces) {
-  const auto length = static_cast<int32_t>(pieces.size());
-  std::vector<int32_t> draws(pieces.size());
-  Random::Shared().NextMany(length, draws);
-  for (int32_t k = 0; k < length; ++k) std::swap(pieces[k], pieces[draws[k]]);
+// Entry k, from first to last, is swapped with entry draws[k] (drawn from the whole list when the
+// transition was made). A cheap shuffle with a slight bias; the bias does not show in a transition.
+void Shuffle(std::vector<Piece>& pieces, const std::vector<int32_t>& draws) {
+  GB_ASSERT(draws.size() == pieces.size());
+  for (size_t k = 0; k < pieces.size(); ++k) std::swap(pieces[k], pieces[static_cast<size_t>(draws[k])]);
 }
 
 // (size * k) div d without overflow.
@@ -112,6 +110,16 @@ static_assert(MatchesRange(kPiecesVariants, EffectFamily::RandomPieces));
 
 }  // namespace
 
+std::vector<int32_t> TTransThread::RandomPiecesDraws(int32_t variant, int32_t w, int32_t h, int32_t steps) {
+  const PiecesVariant& v = ClampedRow(kPiecesVariants, variant);
+  const int32_t d = Divisions(v, w, h, steps);
+  const size_t length = ListPieces(v, d).size();
+  // Taken in one batch: a 4K frame's grid has some 300,000 cells.
+  std::vector<int32_t> draws(length);
+  Random::Shared().NextMany(static_cast<int32_t>(length), draws);
+  return draws;
+}
+
 void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32_t h, int32_t variant,
                                       int32_t interval) {
   const PiecesVariant& v = ClampedRow(kPiecesVariants, variant);
@@ -127,7 +135,7 @@ void TTransThread::RandomPiecesEffect(Screen&, const Bitmap32&, int32_t w, int32
   RunReveal(*this, interval, [&](int64_t i) -> RevealStep {
     if (i == 0) {
       pieces = ListPieces(v, d);
-      Shuffle(pieces);
+      Shuffle(pieces, FRandomDraws);
     }
     const bool hadPieces = !pieces.empty();
     const size_t take = std::min(pieces.size(), static_cast<size_t>(perStep));

@@ -27,11 +27,14 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
   FOldFrame = Bitmap32(FWidth, FHeight);
   CopyRect(FOldFrame, Point{0, 0}, canvas.buffer(), Rect::FromSize(FWidth, FHeight));
   FWorkFrame = Bitmap32(FWidth, FHeight);
+  if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
+  if (const EffectRange* row = FindEffect(FEffect); row && row->family == EffectFamily::RandomPieces) {
+    FRandomDraws = RandomPiecesDraws(FEffect - row->first + 1, FWidth, FHeight, Steps());
+  }
 }
 
 void TTransThread::Execute() {
   try {
-    if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
     FSrcRect = FDstRect = Rect{};
     RunFamily();
     if (!TransClosing.load()) {

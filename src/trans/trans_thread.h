@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/geometry.h"
@@ -31,12 +32,15 @@ class TTransThread {
   // Inline: Execute runs on the main thread itself and calls the painters directly.
   enum class Mode { Threaded, Inline };
 
-  // Copies frame, snapshots the screen as the old frame, makes the work frame. Main thread; takes
-  // the main thread and clock from the engine's TransPlatform (trans.h).
+  // Copies frame, snapshots the screen as the old frame, makes the work frame, and takes every
+  // draw the transition needs from the shared generator: a random effect for an out-of-range
+  // number, the random pieces' order. Main thread; takes the main thread and clock from the
+  // engine's TransPlatform (trans.h). Drawing here rather than on the worker keeps the sequence
+  // the rest of the show draws from independent of when the worker happens to run.
   TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval,
                Mode mode = Mode::Threaded);
 
-  // The whole transition: random effect for an out-of-range number, dispatch, final paint, clean-up.
+  // The whole transition: dispatch, final paint, clean-up.
   void Execute();
 
   // --- used by the families ---------------------------------------------------------------------
@@ -67,6 +71,8 @@ class TTransThread {
   void EllipseEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void ShapeEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void RandomPiecesEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
+  // The shared generator's draws that variant's shuffle of its pieces takes.
+  static std::vector<int32_t> RandomPiecesDraws(int32_t variant, int32_t w, int32_t h, int32_t steps);
   void SweepEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void FadeEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
@@ -82,6 +88,7 @@ class TTransThread {
   int32_t FHeight = 0;
   Rect FSrcRect;
   Rect FDstRect;
+  std::vector<int32_t> FRandomDraws;  // taken when the transition was made (see the constructor)
 
  private:
   void Paint(Painter painter);
