@@ -80,6 +80,7 @@ void LaunchWorker(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int3
   const uint64_t generation = ++gWorker.generation;
   TransThread.store(object);
   gWorker.thread = std::thread([object, mainThread, generation, onTerminate = std::move(onTerminate)] {
+    AtWorkerPoint(TransWorkerPoint::Started);
     object->Execute();
     AtWorkerPoint(TransWorkerPoint::Cleaned);
     mainThread->Post([generation, onTerminate] { WorkerEnded(generation, onTerminate); });

@@ -78,10 +78,10 @@ void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h);
 // The name the effect list shows for effects 1 to kEffectCount; empty for other numbers.
 std::string_view EffectName(int32_t effect);
 
-// Points of a threaded transition's worker, in the order it reaches them: after each painter call
-// has returned, after it has cleaned up (TransBusy clear, frames freed), after it has posted its end
+// Points of a threaded transition's worker, in the order it reaches them: when its thread starts,
+// after each painter call has returned, after it has cleaned up (TransBusy clear, frames freed), after it has posted its end
 // task to the main thread.
-enum class TransWorkerPoint { Painted, Cleaned, EndPosted };
+enum class TransWorkerPoint { Started, Painted, Cleaned, EndPosted };
 
 // Watches a transition, for the effects tool and tests. onPaint runs on the main thread right after
 // each painter call with the painter and its source and destination rectangles, so it may look at

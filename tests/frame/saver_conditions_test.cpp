@@ -63,8 +63,8 @@ class TransitionShowRun : public SaverRun {
 };
 
 // A headless run is a function of package, settings, seed and size alone: a worker slowed down in
-// real time (after each paint, and in the gap between its clean-up and its end task) changes
-// nothing the run shows, nor when.
+// real time (before it starts, after each paint, and in the gap between its clean-up and its end
+// task) changes nothing the run shows, nor when.
 TEST(SaverConditions, ASlowWorkerChangesNothingInAHeadlessRun) {
   RunRecord normal = TransitionShowRun().Run({});
   ASSERT_GE(normal.shown.size(), 8u);

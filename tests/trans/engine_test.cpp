@@ -7,7 +7,9 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/random.h"
 #include "engine_harness.h"
+#include "trans/effect_registry.h"
 #include "trans/trans.h"
 #include "trans/triangle_region.h"
 
@@ -223,6 +225,49 @@ TEST(Shutdown, PlatformGoingAwayEndsARunningWorker) {
 struct HandlerOwner {
   int restarts = 0;
 };
+
+// Every draw a transition takes from the shared generator is taken when it is made, on the main
+// thread: whether the show's next draw comes before the worker has started (as usual) or only
+// after it has painted (as on a busy machine), the worker runs the same random effect and lays out
+// its random pieces in the same order.
+TEST(StartTransition, TakesItsRandomDrawsBeforeTheWorkerRuns) {
+  int32_t randomPieces = 0;
+  for (int32_t e = 1; e <= kEffectCount && randomPieces == 0; ++e) {
+    if (FindEffect(e)->family == EffectFamily::RandomPieces) randomPieces = e;
+  }
+  const auto run = [](int32_t effect, bool workerFirst) {
+    Harness t(64, 48);
+    std::mutex m;
+    std::condition_variable cv;
+    bool drawn = false;
+    std::vector<std::pair<Rect, Rect>> paints;
+    TransObserver o;
+    o.onPaint = [&](TTransThread::Painter, Rect src, Rect dst) { paints.emplace_back(src, dst); };
+    o.onWorker = [&](TransWorkerPoint point) {
+      if (workerFirst || point != TransWorkerPoint::Started) return;
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return drawn; });
+    };
+    SetTransObserver(std::move(o));
+    StartTransition(t.screen, t.newFrame, effect, 9, 8, false, [] {});
+    if (workerFirst) t.pump.RunUntil([&] { return !paints.empty(); });
+    RandomInt(1000);  // the show's next draw, such as its next item
+    {
+      std::lock_guard lock(m);
+      drawn = true;
+    }
+    cv.notify_all();
+    t.pump.RunUntil([] { return !TransitionPending(); });
+    SetTransObserver(TransObserver{});
+    return paints;
+  };
+  for (const int32_t effect : {255, randomPieces}) {
+    SCOPED_TRACE(effect);
+    const auto mainFirst = run(effect, false);
+    EXPECT_FALSE(mainFirst.empty());
+    EXPECT_EQ(run(effect, true), mainFirst);
+  }
+}
 
 // Whatever point the worker has reached when the program ends, an end handler never runs: the
 // worker held right after it cleared TransBusy (its end task not yet posted), or let go so far
