@@ -42,7 +42,7 @@ FormatInfo Info(WicFormat format) {
 }
 
 Error WicError(const char* format, const char* step, HRESULT hr) {
-  if (hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == REGDB_E_CLASSNOTREG) {
+  if (std::string_view(step) == "decoder" && (hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == REGDB_E_CLASSNOTREG)) {
     return Fail(std::string("this system has no ") + format + " decoder");
   }
   return Fail(std::string("damaged ") + format + " file (" + step + ": " + HresultText(hr) + ")");
@@ -109,6 +109,38 @@ int TiffOrientation(Bytes d) {
   return ExifOrientation(exif);
 }
 
+// Floating-point pixels: the system's converters take them for linear light and encode them for
+// the screen, where our Linux decoder maps 0..1 straight onto 0..255. Read as floats and mapped
+// here, the same file gives the same picture.
+bool IsFloat(const WICPixelFormatGUID& f) {
+  for (const GUID* g : {&GUID_WICPixelFormat16bppGrayHalf, &GUID_WICPixelFormat32bppGrayFloat, &GUID_WICPixelFormat48bppRGBHalf,
+                        &GUID_WICPixelFormat64bppRGBHalf, &GUID_WICPixelFormat64bppRGBAHalf, &GUID_WICPixelFormat96bppRGBFloat,
+                        &GUID_WICPixelFormat128bppRGBFloat, &GUID_WICPixelFormat128bppRGBAFloat, &GUID_WICPixelFormat128bppPRGBAFloat}) {
+    if (IsEqualGUID(f, *g)) return true;
+  }
+  return false;
+}
+
+uint32_t ToByte(float v) { return v == v ? static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0 + 0.5) : 0; }
+
+// The pixels as 32-bit BGRA; false when the system has no converter for float pixels.
+bool CopyFloatPixels(IWICBitmapSource* frame, Bitmap32& picture) {
+  ComPtr<IWICBitmapSource> floats;
+  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat128bppRGBAFloat, frame, floats.Out()))) return false;
+  const auto width = static_cast<UINT>(picture.width());
+  std::vector<float> row(size_t{width} * 4);
+  for (int32_t y = 0; y < picture.height(); ++y) {
+    const WICRect line{0, y, picture.width(), 1};
+    if (FAILED(floats->CopyPixels(&line, width * 16, width * 16, reinterpret_cast<BYTE*>(row.data())))) return false;
+    Pixel* out = picture.Row(y);
+    for (UINT x = 0; x < width; ++x) {
+      const float* p = &row[size_t{x} * 4];
+      out[x] = ToByte(p[3]) << 24 | ToByte(p[0]) << 16 | ToByte(p[1]) << 8 | ToByte(p[2]);
+    }
+  }
+  return true;
+}
+
 // Every fully transparent pixel becomes transparent black, as our own decoders leave them.
 void ClearTransparent(Bitmap32& picture) {
   for (int32_t y = 0; y < picture.height(); ++y) {
@@ -173,14 +205,18 @@ Result<Bitmap32> DecodeWic(Bytes data, WicFormat format, const DecodeOptions& op
   const int64_t pixelBytes = int64_t{width} * height * 4;
   GB_TRY(CheckPicture(info.name, width, height, pixelBytes + (SwapsSides(orientation) ? pixelBytes : 0), options));
 
-  ComPtr<IWICBitmapSource> bgra;
-  if (FAILED(hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), bgra.Out()))) {
-    return WicError(info.name, "pixel format", hr);
-  }
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  hr = bgra->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixelBytes), reinterpret_cast<BYTE*>(picture.data()));
-  if (FAILED(hr)) return WicError(info.name, "pixels", hr);
+  WICPixelFormatGUID stored{};
+  const bool floating = SUCCEEDED(frame->GetPixelFormat(&stored)) && IsFloat(stored) && CopyFloatPixels(frame.get(), picture);
+  if (!floating) {
+    ComPtr<IWICBitmapSource> bgra;
+    if (FAILED(hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), bgra.Out()))) {
+      return WicError(info.name, "pixel format", hr);
+    }
+    hr = bgra->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixelBytes), reinterpret_cast<BYTE*>(picture.data()));
+    if (FAILED(hr)) return WicError(info.name, "pixels", hr);
+  }
 
   switch (format) {
     case WicFormat::kGif:
