@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -71,35 +72,56 @@ FaceStyle FileStyle(HDC dc) {
   return {weightClass >= 600, (selection & 0x0201) != 0};  // italic or oblique
 }
 
-FaceMetrics ComputeMetrics(HDC dc) {
+// A big-endian 16-bit field of one of the font file's tables; false when the font has no such table.
+bool TableField(HDC dc, const char (&tag)[5], DWORD offset, int32_t& value, bool isSigned) {
+  const DWORD name = DWORD(uint8_t(tag[0])) | DWORD(uint8_t(tag[1])) << 8 | DWORD(uint8_t(tag[2])) << 16 | DWORD(uint8_t(tag[3])) << 24;
+  uint8_t bytes[2];
+  if (GetFontData(dc, name, offset, bytes, 2) != 2) return false;
+  const int32_t raw = bytes[0] << 8 | bytes[1];
+  value = isSigned && raw >= 0x8000 ? raw - 0x10000 : raw;
+  return true;
+}
+
+int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+// The line's measures as our FreeType engine takes them from the same font file, so text decorates
+// alike on both systems: GDI's ascent and descent (the font's Windows ascent and descent), the
+// underline from the 'post' table, the strike-out from the 'OS/2' table, scaled by the em size.
+FaceMetrics ComputeMetrics(HDC dc, int32_t pixelSize) {
   TEXTMETRICW text{};
   GetTextMetricsW(dc, &text);
   FaceMetrics m;
-  m.ascent = text.tmAscent;  // GDI's ascent and descent are the font's Windows ascent and descent
+  m.ascent = text.tmAscent;
   m.descent = text.tmDescent;
-  const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
-  std::vector<uint8_t> buffer(std::max<UINT>(size, sizeof(OUTLINETEXTMETRICW)));
-  auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-  if (size == 0 || GetOutlineTextMetricsW(dc, size, outline) == 0) {
+  int32_t unitsPerEm = 0, underlinePosition = 0, underlineThickness = 0, strikeSize = 0, strikePosition = 0;
+  const bool scalable = TableField(dc, "head", 18, unitsPerEm, false) && unitsPerEm > 0;
+  const double scale = scalable ? double(pixelSize) / unitsPerEm : 0.0;
+  if (scalable && TableField(dc, "post", 8, underlinePosition, true) && TableField(dc, "post", 10, underlineThickness, true)) {
+    m.underlineThickness = std::max(1, RoundToInt(underlineThickness * scale));
+    // The table gives the stroke's top; its centre, below the baseline when negative, is half the
+    // thickness lower (FreeType's reading of the same table).
+    const int32_t centre = underlinePosition - underlineThickness / 2;
+    m.underlineTop = m.ascent + RoundToInt(-centre * scale) - m.underlineThickness / 2;
+  } else {
     m.underlineThickness = std::max(1, m.descent / 4);
     m.underlineTop = m.ascent + std::max(1, m.descent / 2);
+  }
+  if (scalable && TableField(dc, "OS/2", 26, strikeSize, true) && TableField(dc, "OS/2", 28, strikePosition, true) && strikeSize > 0) {
+    m.strikeOutThickness = std::max(1, RoundToInt(strikeSize * scale));
+    m.strikeOutTop = m.ascent - RoundToInt(strikePosition * scale);
+  } else {
     m.strikeOutThickness = m.underlineThickness;
     m.strikeOutTop = m.ascent - m.ascent / 3;
-    return m;
   }
-  // The underline position is the centre of its stroke, below the baseline when negative.
-  m.underlineThickness = std::max<int32_t>(1, outline->otmsUnderscoreSize);
-  m.underlineTop = m.ascent - outline->otmsUnderscorePosition - m.underlineThickness / 2;
-  m.strikeOutThickness = std::max<int32_t>(1, static_cast<int32_t>(outline->otmsStrikeoutSize));
-  m.strikeOutTop = m.ascent - outline->otmsStrikeoutPosition;
   return m;
 }
 
 class GdiFace final : public FontFace {
  public:
-  GdiFace(std::shared_ptr<PrivateFonts> fonts, MemoryDc dc, GdiObject<HFONT> font, FaceDescription description)
+  GdiFace(std::shared_ptr<PrivateFonts> fonts, MemoryDc dc, GdiObject<HFONT> font, int32_t pixelSize,
+          FaceDescription description)
       : fonts_(std::move(fonts)), font_(std::move(font)), dc_(std::move(dc)), selected_(dc_.get(), font_.get()),
-        description_(std::move(description)), metrics_(ComputeMetrics(dc_.get())) {}
+        description_(std::move(description)), metrics_(ComputeMetrics(dc_.get(), pixelSize)) {}
 
   const FaceMetrics& metrics() const override { return metrics_; }
   const FaceDescription& description() const override { return description_; }
@@ -217,7 +239,8 @@ class GdiEngine final : public FontEngine {
       description.syntheticBold = request.bold && !style.bold;
       description.syntheticItalic = request.italic && !style.italic;
     }
-    return std::shared_ptr<FontFace>(std::make_shared<GdiFace>(fonts_, std::move(dc), std::move(font), std::move(description)));
+    return std::shared_ptr<FontFace>(std::make_shared<GdiFace>(fonts_, std::move(dc), std::move(font), std::max(1, request.pixelSize),
+                                                                 std::move(description)));
   }
 
   std::shared_ptr<PrivateFonts> fonts_;
