@@ -21,7 +21,7 @@ if [ "${1:-}" = --speed ]; then speed=true; shift; fi
 cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
 
 # Wine keeps its prefix inside the build folder; the first run creates it (about half a minute).
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 display=$(( 90 + $$ % 500 ))
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

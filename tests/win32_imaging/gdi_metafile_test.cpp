@@ -26,7 +26,9 @@ TEST(GdiMetafile, CorpusFilesMatchTheLinuxPlayer) {
     int64_t differing = 0;
     for (int32_t y = 0; y < expected.height(); ++y)
       for (int32_t x = 0; x < expected.width(); ++x) differing += picture->At(x, y) != expected.At(x, y);
-    if (differing > kCornerPixels) EXPECT_TRUE(test::SamePixels(name, *picture, expected)) << differing << " pixels differ";
+    if (differing > kCornerPixels) {
+      EXPECT_TRUE(test::SamePixels(name, *picture, expected)) << differing << " pixels differ";
+    }
   }
 }
 
@@ -152,7 +154,9 @@ TEST(GdiMetafile, DamagedFilesAreRefused) {
   for (const auto& c : cases) {
     Result<Bitmap32> picture = test::Codecs().Decode(c.extension, c.bytes);
     EXPECT_FALSE(picture.ok()) << c.what;
-    if (!picture.ok()) EXPECT_NE(picture.message().find("damaged"), std::string::npos) << c.what << ": " << picture.message();
+    if (!picture.ok()) {
+      EXPECT_NE(picture.message().find("damaged"), std::string::npos) << c.what << ": " << picture.message();
+    }
   }
 }
 

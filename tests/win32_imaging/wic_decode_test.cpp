@@ -126,11 +126,33 @@ TEST(WicDamaged, TruncatedAndScrambledFilesFailCleanly) {
     const std::vector<uint8_t> bytes = test::ReadFixture(name);
     for (size_t keep : {size_t{0}, size_t{1}, size_t{8}, size_t{20}, bytes.size() / 2, bytes.size() - 1}) {
       Result<Bitmap32> cut = test::Codecs().Decode(test::ExtensionOf(name), Bytes(bytes).first(std::min(keep, bytes.size())));
-      if (cut.ok()) EXPECT_GT(cut->width(), 0) << name << " cut to " << keep;  // a decoder may show what arrived
+      if (cut.ok()) {
+        EXPECT_GT(cut->width(), 0) << name << " cut to " << keep;  // a decoder may show what arrived
+      }
     }
     std::vector<uint8_t> scrambled = bytes;
     for (size_t i = scrambled.size() / 3; i < scrambled.size() * 2 / 3; ++i) scrambled[i] = static_cast<uint8_t>(i * 97);
     (void)test::Codecs().Decode(test::ExtensionOf(name), scrambled);
+  }
+}
+
+// Our own readers of the files' headers (a GIF's layout, orientation tags, metafile records) see
+// the bytes before the system does: single bytes changed anywhere in the headers must give a
+// picture or an error, never a crash or a read outside the file.
+TEST(WicDamaged, ChangedHeaderBytesFailCleanly) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const std::string& name : FixturesOf({"jpeg_orient", "gif_", "tiff_orient", "tiff_rgb", "emf_", "wmf_"})) {
+    const std::vector<uint8_t> bytes = test::ReadFixture(name);
+    for (int round = 0; round < 60; ++round) {
+      std::vector<uint8_t> changed = bytes;
+      const size_t span = std::min<size_t>(changed.size(), 256);
+      for (int n = 0; n < 3; ++n) changed[next() % span] = static_cast<uint8_t>(next() >> 24);
+      Result<Bitmap32> picture = test::Codecs().Decode(test::ExtensionOf(name), changed, {.maxPixels = 1 << 22});
+      if (picture.ok()) {
+        EXPECT_GT(picture->width() * picture->height(), 0) << name;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
-// Windows metafiles played by GDI: an EMF with PlayEnhMetaFile, a WMF converted to an EMF with
-// SetWinMetaFileBits first. The headers and every record's size are checked here before GDI sees
-// the file, and the picture's size is chosen as our Linux player chooses it.
+// Windows metafiles played by GDI: an EMF record by record (EnumEnhMetaFile), a WMF converted to an
+// EMF with SetWinMetaFileBits first. The headers and every record's size are checked here before
+// GDI sees the file, and each record's contents before GDI plays it (metafile_checks.h); the
+// picture's size is chosen as our Linux player chooses it.
 //
 // GDI draws onto opaque pixels and keeps no coverage, so each file is played twice, onto black and
 // onto white: where both agree the pixel was painted; where they show the two backgrounds it was
@@ -14,6 +15,7 @@
 
 #include "codec/decode_limits.h"
 #include "platform/win32/imaging/gdi_objects.h"
+#include "platform/win32/imaging/metafile_checks.h"
 #include "platform/win32/imaging/win32_imaging.h"
 
 namespace gb {
@@ -142,6 +144,13 @@ Result<WmfLayout> ReadWmf(Bytes data) {
   }
 }
 
+// Plays the records SafeEmfRecord lets through; the others are skipped.
+int CALLBACK PlaySafeRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM) {
+  const Bytes bytes(reinterpret_cast<const uint8_t*>(record), record->nSize);
+  if (SafeEmfRecord(bytes, static_cast<uint32_t>(std::max(handles, 0)))) PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
+  return 1;
+}
+
 }  // namespace
 
 Result<Bitmap32> DecodeGdiEmf(Bytes data, const DecodeOptions& options, const PictureCodecs&) {
@@ -155,7 +164,7 @@ Result<Bitmap32> DecodeGdiEmf(Bytes data, const DecodeOptions& options, const Pi
   GB_TRY(CheckPicture("EMF", width, height, width * height * 8, options));  // two renderings
   EnhMetaFile file(SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
   if (!file) return Fail("damaged EMF file: the system refuses it");
-  return PlayTwice(width, height, [&](HDC dc, const RECT& frame) { PlayEnhMetaFile(dc, file.get(), &frame); });
+  return PlayTwice(width, height, [&](HDC dc, const RECT& frame) { EnumEnhMetaFile(dc, file.get(), PlaySafeRecord, nullptr, &frame); });
 }
 
 Result<Bitmap32> DecodeGdiWmf(Bytes data, const DecodeOptions& options, const PictureCodecs&) {
@@ -177,7 +186,8 @@ Result<Bitmap32> DecodeGdiWmf(Bytes data, const DecodeOptions& options, const Pi
   // onto the whole picture. The file's own window records map its drawing into that frame.
   const METAFILEPICT picture{MM_ANISOTROPIC, static_cast<LONG>(std::llround(width * 2540.0 / 96)),
                              static_cast<LONG>(std::llround(height * 2540.0 / 96)), nullptr};
-  const Bytes records = data.subspan(w.headerAt, w.end - w.headerAt);
+  std::vector<uint8_t> records;
+  GB_TRY_ASSIGN(records, SafeWmfRecords(data.subspan(w.headerAt, w.end - w.headerAt)));
   EnhMetaFile file(SetWinMetaFileBits(static_cast<UINT>(records.size()), records.data(), nullptr, &picture));
   if (!file) return Fail("damaged WMF file: the system refuses it");
   return PlayTwice(width, height, [&](HDC dc, const RECT& frame) { PlayEnhMetaFile(dc, file.get(), &frame); });
