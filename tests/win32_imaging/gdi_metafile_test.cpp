@@ -162,3 +162,62 @@ TEST(GdiMetafile, DamagedFilesAreRefused) {
 
 }  // namespace
 }  // namespace gb
+
+namespace gb {
+namespace {
+
+// Records of many kinds: pens, brushes, figures, text, a bitmap, clipping, saved states. Béziers
+// only in an EMF, and clipped text with its rectangle (Wine's WMF recorder fails on either else).
+void ManyRecords(HDC dc, bool enhanced) {
+  HPEN pen = CreatePen(PS_DASH, 1, RGB(0, 128, 0));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(200, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(dc, hatch);
+  SaveDC(dc);
+  IntersectClipRect(dc, 2, 2, 60, 60);
+  const POINT points[] = {{5, 5}, {40, 8}, {30, 40}, {8, 30}, {50, 50}, {60, 20}};
+  const INT counts[] = {4, 2};
+  PolyPolygon(dc, points, counts, 2);
+  Polyline(dc, points, 6);
+  if (enhanced) PolyBezier(dc, points, 4);
+  RestoreDC(dc, -1);
+  Ellipse(dc, 10, 10, 50, 40);
+  Pie(dc, 20, 20, 60, 60, 60, 40, 20, 40);
+  const uint32_t bits[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  StretchDIBits(dc, 40, 40, 20, 20, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 4, 44, L"Glimmer", 7);
+  const INT dx[] = {6, 6, 6};
+  const RECT clip{0, 40, 64, 64};
+  ExtTextOutW(dc, 4, 52, ETO_CLIPPED, &clip, L"box", 3, dx);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(hatch);
+}
+
+// Bytes changed anywhere in files of many record kinds: a picture or an error, never a crash (the
+// record checks keep GDI from reading or writing outside a record or its object table).
+TEST(GdiMetafile, ChangedRecordsFailOrDrawButNeverCrash) {
+  const std::vector<uint8_t> emf = RecordEmf(64, 64, [](HDC dc) { ManyRecords(dc, true); });
+  const std::vector<uint8_t> wmf = Placeable(RecordWmf(64, 64, [](HDC dc) { ManyRecords(dc, false); }), 64, 64, 96);
+  ASSERT_TRUE(test::Codecs().Decode("emf", emf).ok());
+  ASSERT_TRUE(test::Codecs().Decode("wmf", wmf).ok());
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int drawn = 0;
+  for (const auto* file : {&emf, &wmf}) {
+    for (int round = 0; round < 400; ++round) {
+      std::vector<uint8_t> changed = *file;
+      for (int n = 0; n < 2; ++n) changed[next() % changed.size()] = static_cast<uint8_t>(next() >> 24);
+      Result<Bitmap32> picture = test::Codecs().Decode(file == &emf ? "emf" : "wmf", changed, {.maxPixels = 1 << 20});
+      drawn += picture.ok();
+    }
+  }
+  EXPECT_GT(drawn, 0);
+}
+
+}  // namespace
+}  // namespace gb

@@ -162,7 +162,21 @@ Result<Bitmap32> DecodeGdiEmf(Bytes data, const DecodeOptions& options, const Pi
   const double frameHeightMm = (int64_t{I32(data, 36)} - I32(data, 28)) / 100.0;
   const int64_t width = std::llround(frameWidthMm * kPixelsPerMm), height = std::llround(frameHeightMm * kPixelsPerMm);
   GB_TRY(CheckPicture("EMF", width, height, width * height * 8, options));  // two renderings
-  EnhMetaFile file(SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
+  // The reference device the records' units refer to: a size of no pixels or millimetres, or a
+  // resolution no screen or printer has, is taken as a 96 dpi screen (as our Linux player does),
+  // so GDI never maps the records with a degenerate or overflowing scale.
+  std::vector<uint8_t> bytes(data.begin(), data.end());
+  for (size_t axis = 0; axis < 2; ++axis) {
+    const int64_t pixels = I32(data, 72 + 4 * axis), millimetres = I32(data, 80 + 4 * axis);
+    if (pixels > 0 && millimetres > 0 && pixels <= 1'000'000 && millimetres <= 1'000'000 && pixels <= millimetres * 100 &&
+        pixels * 10 >= millimetres) {
+      continue;
+    }
+    const int32_t sane[2] = {3780, 1000};  // 96 pixels an inch
+    std::memcpy(bytes.data() + 72 + 4 * axis, &sane[0], 4);
+    std::memcpy(bytes.data() + 80 + 4 * axis, &sane[1], 4);
+  }
+  EnhMetaFile file(SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data()));
   if (!file) return Fail("damaged EMF file: the system refuses it");
   return PlayTwice(width, height, [&](HDC dc, const RECT& frame) { EnumEnhMetaFile(dc, file.get(), PlaySafeRecord, nullptr, &frame); });
 }

@@ -89,6 +89,19 @@ bool EmfRegion(Bytes r, size_t sizeAt, size_t dataAt) {
   return U32(r, dataAt) == 32 && 32 + uint64_t{U32(r, dataAt + 8)} * 16 <= size;
 }
 
+// Coordinates and pen widths GDI is given stay within sizes a drawing has: far larger ones only
+// make its rasteriser work on shapes of billions of pixels (Wine's writes outside its buffers then).
+constexpr int64_t kLargestCoordinate = int64_t{1} << 24;
+constexpr int64_t kWidestPen = int64_t{1} << 14;
+
+bool SmallCoordinates(Bytes r, size_t from, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t v = I32(r, from + 4 * i);
+    if (v < -kLargestCoordinate || v > kLargestCoordinate) return false;
+  }
+  return true;
+}
+
 // Records GDI may play, with their smallest size; checks beyond the size follow in SafeEmfRecord.
 uint32_t EmfMinimumSize(uint32_t type) {
   switch (type) {
@@ -167,7 +180,7 @@ bool SafeWmfRecord(Bytes r, uint16_t function, uint32_t objects) {
     case 0x0940: return params == 9 || (params > 9 && WmfDibFrom(r, 6 + 16, false));  // DIB blit
     case 0x0D33: return params >= 9 && WmfDibFrom(r, 6 + 18, word(0) == 1);  // set DIB to device
     case 0x0142: return params >= 2 && WmfDibFrom(r, 6 + 4, word(1) == 1);  // DIB pattern brush
-    case 0x02FA: return params >= 5;                                        // pen
+    case 0x02FA: return params >= 5 && static_cast<int16_t>(word(1)) >= 0 && word(1) <= kWidestPen;  // pen
     case 0x02FC: return params >= 4 && word(0) <= 2;                        // brush: solid, hollow, hatched
     case 0x02FB: return params >= 9;                                        // font (its name may be cut short)
     default: break;
@@ -200,16 +213,23 @@ bool SafeEmfRecord(Bytes r, uint32_t handles) {
   const uint32_t minimum = EmfMinimumSize(type);
   if (minimum == 0 || r.size() < minimum) return false;
   switch (type) {
-    case 2: case 3: case 4: case 5: case 6: return EmfPoints(r, 24, 8);
+    case 2: case 3: case 4: case 5: case 6: return EmfPoints(r, 24, 8) && SmallCoordinates(r, 28, size_t{U32(r, 24)} * 2);
+    case 27: case 54: return SmallCoordinates(r, 8, 2);
+    case 29: case 30: case 42: case 43: return SmallCoordinates(r, 8, 4);
+    case 44: return SmallCoordinates(r, 8, 6);
+    case 45: case 46: case 47: case 55: return SmallCoordinates(r, 8, 8);
+    case 41: return SmallCoordinates(r, 8, 3);
     case 85: case 86: case 87: case 88: case 89: return EmfPoints(r, 24, 4);
-    case 7: case 8: return EmfPolyPoly(r, 8);
+    case 7: case 8: return EmfPolyPoly(r, 8) && SmallCoordinates(r, 32 + size_t{U32(r, 24)} * 4, size_t{U32(r, 28)} * 2);
     case 90: case 91: return EmfPolyPoly(r, 4);
     case 37: return EmfObject(r, 8, handles, true);
-    case 40: case 38: case 82: return EmfObject(r, 8, handles, false);
+    case 40: case 82: return EmfObject(r, 8, handles, false);
+    case 38: return EmfObject(r, 8, handles, false) && I32(r, 16) >= 0 && I32(r, 16) <= kWidestPen;
     case 39: return EmfObject(r, 8, handles, false) && U32(r, 12) <= 2;  // solid, hollow, hatched
     case 95: {  // extended pen: its dash entries, and a bitmap for a pattern brush
       const uint32_t brushStyle = U32(r, 36);
-      return EmfObject(r, 8, handles, false) && Inside(r, 52, uint64_t{U32(r, 48)} * 4) && brushStyle <= 2;
+      return EmfObject(r, 8, handles, false) && Inside(r, 52, uint64_t{U32(r, 48)} * 4) && brushStyle <= 2 &&
+             U32(r, 32) <= kWidestPen;
     }
     case 93: case 94: return EmfObject(r, 8, handles, false) && EmfDib(r, 16, false, U32(r, 12) == 1);
     case 75: return EmfRegion(r, 8, 16);
