@@ -21,6 +21,11 @@ if [ "${1:-}" = --speed ]; then speed=true; shift; fi
 cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
 
 # Wine keeps its prefix inside the build folder; the first run creates it (about half a minute).
+# Wine would also offer the Linux host's fonts; an empty font configuration leaves it only its
+# own and those the tests add, as on a Windows system without DejaVu.
+mkdir -p "$build"
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$build/no-host-fonts.conf"
+export FONTCONFIG_FILE=$build/no-host-fonts.conf
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 display=$(( 90 + $$ % 500 ))
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

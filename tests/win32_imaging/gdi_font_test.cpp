@@ -18,8 +18,8 @@ namespace {
 std::string FontFile(const char* name) { return (std::filesystem::path(GB_TEST_FONT_DIR) / name).string(); }
 
 // DejaVu Sans regular and bold (the faces the Linux goldens use) and DejaVu Math TeX Gyre, which has
-// one face only, added for the test program. Wine also finds the fonts installed on the Linux host,
-// so DejaVu Sans may have a real oblique face there.
+// one face only, added for the test program. A system may have more DejaVu faces installed (Wine
+// offers the Linux host's unless told otherwise), so DejaVu Sans may have a real oblique face.
 FontEngine& DejaVuEngine() {
   static std::unique_ptr<FontEngine> engine = [] {
     auto made = MakeGdiFontEngine({FontFile("DejaVuSans.ttf"), FontFile("DejaVuSans-Bold.ttf"), FontFile("DejaVuMathTeXGyre.ttf")});
@@ -167,10 +167,11 @@ struct GoldenCase {
 class GdiTextGolden : public testing::TestWithParam<GoldenCase> {};
 
 // The same text, font files, sizes and styles as the Linux goldens. Under Wine, whose GDI renders
-// with FreeType, every picture matches exactly (measured). Windows' own rasteriser hints
-// differently and may move stems and bowls by a pixel, so pixels may differ; the layout must not:
-// the picture has the same size, and no more than kAllowed of its pixels differ (text laid out a
-// pixel off, or an underline a row off, differs in far more).
+// with FreeType, upright text matches exactly; GDI's simulated italic slants the glyphs its own way
+// (1.9% of the pixels differ in plain_12_italic_strikeout, 5.6% in smooth_12_bold_italic, measured).
+// Windows' own rasteriser hints differently and may move stems and bowls by a pixel. The layout
+// must not differ: the picture has the same size, and no more than kAllowed of its pixels differ
+// (text laid out a pixel off, or an underline a row off, differs in far more).
 TEST_P(GdiTextGolden, MatchesTheLinuxPictureWithinTheRasterisersDifference) {
   constexpr double kAllowed = 0.08;
   const GoldenCase& c = GetParam();
