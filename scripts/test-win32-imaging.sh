@@ -27,11 +27,14 @@ mkdir -p "$build"
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$build/no-host-fonts.conf"
 export FONTCONFIG_FILE=$build/no-host-fonts.conf
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-display=$(( 90 + $$ % 500 ))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of our own: Xvfb picks a free number and writes it to the file.
+rm -f "$build/xvfb-display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/xvfb-display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$build/xvfb-display" ] && break; sleep 0.1; done
+[ -s "$build/xvfb-display" ] || { echo "test-win32-imaging: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$build/xvfb-display")"
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
 if ! $speed; then
   wine "$build/win32_imaging_tests.exe" "$@"

@@ -65,10 +65,10 @@ std::vector<uint8_t> Placeable(const std::vector<uint8_t>& wmf, int16_t width, i
   const uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), inch, 0, 0};
   uint16_t checksum = 0;
   for (uint16_t w : words) checksum ^= w;
-  std::vector<uint8_t> out(22);
+  std::vector<uint8_t> out(22 + wmf.size());
   std::memcpy(out.data(), words, sizeof words);
   std::memcpy(out.data() + 20, &checksum, 2);
-  out.insert(out.end(), wmf.begin(), wmf.end());
+  std::copy(wmf.begin(), wmf.end(), out.begin() + 22);
   return out;
 }
 

@@ -156,11 +156,11 @@ bool WmfDibFrom(Bytes r, size_t at, bool paletteIndices) {
 
 // Whether GDI may play the record as it is. `objects`: the header's object count.
 bool SafeWmfRecord(Bytes r, uint16_t function, uint32_t objects) {
-  auto word = [&](size_t index) { return Inside(r, 6 + 2 * index, 2) ? U16(r, 6 + 2 * index) : 0; };
+  auto word = [&](size_t index) -> size_t { return Inside(r, 6 + 2 * index, 2) ? U16(r, 6 + 2 * index) : 0; };
   const size_t params = (r.size() - 6) / 2;
   switch (function) {
-    case 0x012D: case 0x01F0: case 0x0234: return params >= 1 && word(0) < objects;  // select, delete, select palette
-    case 0x0324: case 0x0325: return params >= 1 && params >= 1 + 2 * size_t{word(0)};  // polygon, polyline
+    case 0x012D: case 0x01F0: case 0x0234: return params >= 1 && word(0) < size_t{objects};  // select, delete, select palette
+    case 0x0324: case 0x0325: return params >= 1 && params >= 1 + 2 * word(0);  // polygon, polyline
     case 0x0538: {  // polypolygon
       if (params < 1) return false;
       const size_t figures = word(0);
@@ -169,18 +169,17 @@ bool SafeWmfRecord(Bytes r, uint16_t function, uint32_t objects) {
       for (size_t i = 0; i < figures; ++i) points += word(1 + i);
       return params >= 1 + figures + 2 * points;
     }
-    case 0x0521: return params >= 1 && params >= 1 + (size_t{word(0)} + 1) / 2 + 2;  // text out: count, string, y, x
+    case 0x0521: return params >= 1 && params >= 1 + (word(0) + 1) / 2 + 2;  // text out: count, string, y, x
     case 0x0A32: {  // extended text out: y, x, count, options, [rectangle], string
       if (params < 4) return false;
       const size_t rect = (word(3) & 0x0006) ? 4 : 0;
-      return params >= 4 + rect + (size_t{word(2)} + 1) / 2;
+      return params >= 4 + rect + (word(2) + 1) / 2;
     }
     case 0x0F43: return params >= 11 && WmfDibFrom(r, 6 + 22, word(2) == 1);  // stretch DIB
     case 0x0B41: return params > 10 && WmfDibFrom(r, 6 + 20, false);  // DIB stretch blit (GDI reads a bitmap)
     case 0x0940: return params == 9 || (params > 9 && WmfDibFrom(r, 6 + 16, false));  // DIB blit
-    case 0x0D33: return params >= 9 && WmfDibFrom(r, 6 + 18, word(0) == 1);  // set DIB to device
     case 0x0142: return params >= 2 && WmfDibFrom(r, 6 + 4, word(1) == 1);  // DIB pattern brush
-    case 0x02FA: return params >= 5 && static_cast<int16_t>(word(1)) >= 0 && word(1) <= kWidestPen;  // pen
+    case 0x02FA: return params >= 5 && static_cast<int16_t>(word(1)) >= 0 && static_cast<int64_t>(word(1)) <= kWidestPen;  // pen
     case 0x02FC: return params >= 4 && word(0) <= 2;                        // brush: solid, hollow, hatched
     case 0x02FB: return params >= 9;                                        // font (its name may be cut short)
     default: break;
