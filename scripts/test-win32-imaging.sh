@@ -35,7 +35,13 @@ trap 'wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$build/xvfb-display" ] && break; sleep 0.1; done
 [ -s "$build/xvfb-display" ] || { echo "test-win32-imaging: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$build/xvfb-display")"
-[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+# Wine keeps the fonts it once found in the prefix's registry: a prefix this script did not make
+# (or made before) may list the host's, so it is made afresh.
+if [ ! -f "$WINEPREFIX/.made-without-host-fonts" ]; then
+  rm -rf "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  touch "$WINEPREFIX/.made-without-host-fonts"
+fi
 if ! $speed; then
   wine "$build/win32_imaging_tests.exe" "$@"
   exit

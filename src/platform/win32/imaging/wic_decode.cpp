@@ -168,6 +168,47 @@ Result<Bitmap32> OnGifScreen(Bitmap32 frame, Bytes data, const DecodeOptions& op
   return screen;
 }
 
+// The first frame of a file held in memory, with what keeps it readable.
+struct WicFrame {
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+};
+
+Result<WicFrame> OpenFirstFrame(Bytes data, const FormatInfo& info) {
+  WicFrame f;
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                f.factory.OutVoid());
+  if (FAILED(hr)) return Fail("the imaging component is missing (" + HresultText(hr) + ")");
+  if (FAILED(hr = f.factory->CreateStream(f.stream.Out()))) return WicError(info.name, "stream", hr);
+  if (FAILED(hr = f.stream->InitializeFromMemory(const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size())))) {
+    return WicError(info.name, "stream", hr);
+  }
+  if (info.container != nullptr) {
+    if (FAILED(hr = f.factory->CreateDecoder(*info.container, nullptr, f.decoder.Out()))) return WicError(info.name, "decoder", hr);
+    hr = f.decoder->Initialize(f.stream.get(), WICDecodeMetadataCacheOnDemand);
+  } else {
+    hr = f.factory->CreateDecoderFromStream(f.stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, f.decoder.Out());
+  }
+  if (FAILED(hr)) return WicError(info.name, "header", hr);
+  if (FAILED(hr = f.decoder->GetFrame(0, f.frame.Out()))) return WicError(info.name, "first frame", hr);
+  return f;
+}
+
+// The frame's pixels into a picture of its size, as straight BGRA.
+Status CopyFrame(IWICBitmapFrameDecode* frame, Bitmap32& picture, const FormatInfo& info) {
+  WICPixelFormatGUID stored{};
+  if (SUCCEEDED(frame->GetPixelFormat(&stored)) && IsFloat(stored) && CopyFloatPixels(frame, picture)) return {};
+  ComPtr<IWICBitmapSource> bgra;
+  HRESULT hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame, bgra.Out());
+  if (FAILED(hr)) return WicError(info.name, "pixel format", hr);
+  const auto stride = static_cast<UINT>(picture.width()) * 4;
+  hr = bgra->CopyPixels(nullptr, stride, stride * static_cast<UINT>(picture.height()), reinterpret_cast<BYTE*>(picture.data()));
+  if (FAILED(hr)) return WicError(info.name, "pixels", hr);
+  return {};
+}
+
 }  // namespace
 
 Result<Bitmap32> DecodeWic(Bytes data, WicFormat format, const DecodeOptions& options) {
@@ -176,27 +217,10 @@ Result<Bitmap32> DecodeWic(Bytes data, WicFormat format, const DecodeOptions& op
   if (data.size() > UINT32_MAX) return Fail(std::string(info.name) + " file is too large");
   ComScope com;
   if (!com.ok()) return Fail("cannot start COM for the imaging component");
-  ComPtr<IWICImagingFactory> factory;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.OutVoid());
-  if (FAILED(hr)) return Fail("the imaging component is missing (" + HresultText(hr) + ")");
-  ComPtr<IWICStream> stream;
-  if (FAILED(hr = factory->CreateStream(stream.Out()))) return WicError(info.name, "stream", hr);
-  if (FAILED(hr = stream->InitializeFromMemory(const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size())))) {
-    return WicError(info.name, "stream", hr);
-  }
-  ComPtr<IWICBitmapDecoder> decoder;
-  if (info.container != nullptr) {
-    if (FAILED(hr = factory->CreateDecoder(*info.container, nullptr, decoder.Out()))) return WicError(info.name, "decoder", hr);
-    hr = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand);
-  } else {
-    hr = factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
-  }
-  if (FAILED(hr)) return WicError(info.name, "header", hr);
-  ComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(hr = decoder->GetFrame(0, frame.Out()))) return WicError(info.name, "first frame", hr);
+  WicFrame opened;
+  GB_TRY_ASSIGN(opened, OpenFirstFrame(data, info));
   UINT width = 0, height = 0;
-  if (FAILED(hr = frame->GetSize(&width, &height))) return WicError(info.name, "size", hr);
+  if (HRESULT hr = opened.frame->GetSize(&width, &height); FAILED(hr)) return WicError(info.name, "size", hr);
 
   const int orientation = format == WicFormat::kJpeg ? JpegOrientation(data)
                           : format == WicFormat::kTiff ? TiffOrientation(data)
@@ -204,19 +228,9 @@ Result<Bitmap32> DecodeWic(Bytes data, WicFormat format, const DecodeOptions& op
   // The system decoder holds the whole frame while it converts; a turned photograph needs a copy.
   const int64_t pixelBytes = int64_t{width} * height * 4;
   GB_TRY(CheckPicture(info.name, width, height, pixelBytes + (SwapsSides(orientation) ? pixelBytes : 0), options));
-
   Bitmap32 picture;
   GB_TRY_ASSIGN(picture, Bitmap32::Create(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-  WICPixelFormatGUID stored{};
-  const bool floating = SUCCEEDED(frame->GetPixelFormat(&stored)) && IsFloat(stored) && CopyFloatPixels(frame.get(), picture);
-  if (!floating) {
-    ComPtr<IWICBitmapSource> bgra;
-    if (FAILED(hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), bgra.Out()))) {
-      return WicError(info.name, "pixel format", hr);
-    }
-    hr = bgra->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixelBytes), reinterpret_cast<BYTE*>(picture.data()));
-    if (FAILED(hr)) return WicError(info.name, "pixels", hr);
-  }
+  GB_TRY(CopyFrame(opened.frame.get(), picture, info));
 
   switch (format) {
     case WicFormat::kGif:
