@@ -20,9 +20,9 @@ speed=false
 if [ "${1:-}" = --speed ]; then speed=true; shift; fi
 cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
 
-# Wine keeps its prefix inside the build folder; the first run creates it (about half a minute).
-# Wine would also offer the Linux host's fonts; an empty font configuration leaves it only its
-# own and those the tests add, as on a Windows system without DejaVu.
+# Wine keeps its prefix inside the build folder (made on the first run, about half a minute). It
+# would also offer the Linux host's fonts; an empty font configuration leaves it only its own and
+# those the tests add, as on a Windows system without DejaVu.
 mkdir -p "$build"
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$build/no-host-fonts.conf"
 export FONTCONFIG_FILE=$build/no-host-fonts.conf
