@@ -64,8 +64,45 @@ TEST_P(WicFixture, MatchesTheLinuxDecoders) {
   EXPECT_TRUE(test::SamePixels(name, *picture, test::ReadExpected(name + ".expected"), ToleranceFor(name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, WicFixture,
-                         ::testing::ValuesIn(FixturesOf({"jpeg_", "png_", "gif_", "tiff_", "fax_", "no_extension"})), TestName);
+// The system's formats, and our own BMP and icon decoders as the Windows build compiles them.
+std::vector<std::string> ComparedFixtures() {
+  return FixturesOf({"jpeg_", "png_", "gif_", "tiff_", "fax_", "no_extension", "bmp_", "dib_", "ico_"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, WicFixture, ::testing::ValuesIn(ComparedFixtures()), TestName);
+
+// What the mask loader asks for: a 32-bit BMP's fourth byte kept as alpha.
+class MaskFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MaskFixture, KeepsTheFourthByte) {
+  const std::string name = GetParam();
+  Result<Bitmap32> picture = test::Codecs().Load(CodecsData() / name, {.bmpAlpha = BmpAlpha::kFourthByte});
+  ASSERT_TRUE(picture.ok()) << picture.message();
+  EXPECT_TRUE(test::SamePixels(name + ".fourth", *picture, test::ReadExpected(name + ".fourth.expected")));
+}
+
+std::vector<std::string> MaskFixtures() {
+  std::vector<std::string> names;
+  for (const std::string& name : test::PictureFixtures()) {
+    if (std::filesystem::exists(CodecsData() / (name + ".fourth.expected"))) names.push_back(name);
+  }
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MaskFixture, ::testing::ValuesIn(MaskFixtures()), TestName);
+
+// Every picture format the program accepts has a decoder in the Windows set, and a fixture above
+// (metafiles have theirs in gdi_metafile_test.cpp).
+TEST(WindowsCodecs, EveryFormatHasADecoderAndAFixture) {
+  std::set<std::string> compared;
+  for (const std::string& name : ComparedFixtures()) compared.insert(test::ExtensionOf(name));
+  for (const char* ext : {".bmp", ".dib", ".rle", ".ico", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".fax", ".png", ""}) {
+    EXPECT_TRUE(test::Codecs().IsPictureExtension(ext)) << ext;
+    EXPECT_TRUE(compared.count(ext)) << "no fixture compared for \"" << ext << "\"";
+  }
+  for (const char* ext : {"emf", "wmf", "webp", "heic", "avif"}) EXPECT_TRUE(test::Codecs().IsPictureExtension(ext)) << ext;
+  EXPECT_FALSE(test::Codecs().IsPictureExtension("txt"));
+}
 
 }  // namespace
 }  // namespace gb
