@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "codec/decode_fixture.h"
 #include "platform/win32/imaging/win32_imaging.h"
@@ -16,12 +17,15 @@ constexpr Pixel kNone = 0, kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
 // Two rasterisers draw the same records: GDI and our player agree on every pixel but a few at
 // shape corners (wmf_rects.wmf: GDI paints the pen's corner pixel at 0, 0 that ours leaves).
+// wmf_rects.wmf also writes "hi!", which this Wine prefix, kept without fonts, does not draw (and
+// glyphs differ from system to system anyway): it is compared with our player's drawing of its
+// shapes alone.
 TEST(GdiMetafile, CorpusFilesMatchTheLinuxPlayer) {
   constexpr int64_t kCornerPixels = 4;
-  for (const char* name : {"emf_rects.emf", "wmf_rects.wmf"}) {
+  for (const auto& [name, reference] : {std::pair{"emf_rects.emf", ".expected"}, std::pair{"wmf_rects.wmf", ".shapes.expected"}}) {
     Result<Bitmap32> picture = test::Codecs().Load(test::CodecsData() / name);
     ASSERT_TRUE(picture.ok()) << name << ": " << picture.message();
-    const Bitmap32 expected = test::ReadExpected(std::string(name) + ".expected");
+    const Bitmap32 expected = test::ReadExpected(std::string(name) + reference);
     ASSERT_EQ(picture->size(), expected.size()) << name;
     int64_t differing = 0;
     for (int32_t y = 0; y < expected.height(); ++y)

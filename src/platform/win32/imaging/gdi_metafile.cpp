@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/decode_limits.h"
+#include "codec/metafile_player.h"
 #include "platform/win32/imaging/gdi_objects.h"
 #include "platform/win32/imaging/metafile_checks.h"
 #include "platform/win32/imaging/win32_imaging.h"
@@ -160,7 +162,8 @@ Result<Bitmap32> DecodeGdiEmf(Bytes data, const DecodeOptions& options, const Pi
   // The frame, in 0.01 mm, at 96 pixels an inch.
   const double frameWidthMm = (int64_t{I32(data, 32)} - I32(data, 24)) / 100.0;
   const double frameHeightMm = (int64_t{I32(data, 36)} - I32(data, 28)) / 100.0;
-  const int64_t width = std::llround(frameWidthMm * kPixelsPerMm), height = std::llround(frameHeightMm * kPixelsPerMm);
+  // Drawn at the size the placement asks for, as the Linux player does.
+  const auto [width, height] = MetafileDrawSize(std::llround(frameWidthMm * kPixelsPerMm), std::llround(frameHeightMm * kPixelsPerMm), options);
   GB_TRY(CheckPicture("EMF", width, height, width * height * 8, options));  // two renderings
   // The reference device the records' units refer to: a size of no pixels or millimetres, or a
   // resolution no screen or printer has, is taken as a 96 dpi screen (as our Linux player does),
@@ -195,11 +198,13 @@ Result<Bitmap32> DecodeGdiWmf(Bytes data, const DecodeOptions& options, const Pi
   } else {
     return Fail("damaged WMF file: no size (neither placeable bounds nor a window extent)");
   }
-  GB_TRY(CheckPicture("WMF", width, height, width * height * 8, options));
-  // The picture's size in 0.01 mm at 96 dpi: the frame of the converted file, which is played
-  // onto the whole picture. The file's own window records map its drawing into that frame.
+  // The natural size in 0.01 mm at 96 dpi: the frame of the converted file, which is played onto
+  // the whole picture. The file's own window records map its drawing into that frame.
   const METAFILEPICT picture{MM_ANISOTROPIC, static_cast<LONG>(std::llround(width * 2540.0 / 96)),
                              static_cast<LONG>(std::llround(height * 2540.0 / 96)), nullptr};
+  // Drawn at the size the placement asks for, as the Linux player does.
+  std::tie(width, height) = MetafileDrawSize(width, height, options);
+  GB_TRY(CheckPicture("WMF", width, height, width * height * 8, options));
   std::vector<uint8_t> records;
   GB_TRY_ASSIGN(records, SafeWmfRecords(data.subspan(w.headerAt, w.end - w.headerAt)));
   EnhMetaFile file(SetWinMetaFileBits(static_cast<UINT>(records.size()), records.data(), nullptr, &picture));
