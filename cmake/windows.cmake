@@ -51,7 +51,7 @@ endif()
 if(TARGET gb_win32_imaging)
   set(GLIMMERBOX_WIN32_PROVIDERS gb_win32_imaging)
 else()
-  glimmerbox_layer(platform/win32/fallback PUBLIC gb_codec gb_text)
+  glimmerbox_layer(platform/win32/fallback PUBLIC gb_codec gb_text PRIVATE ZLIB::ZLIB)
   set(GLIMMERBOX_WIN32_PROVIDERS gb_platform_win32_fallback)
 endif()
 
@@ -81,6 +81,20 @@ set_target_properties(glimmerbox-pack PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMA
 target_link_libraries(glimmerbox-pack PRIVATE gb_frame gb_host_headers ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox-pack PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
+
+# glimmerbox-fx.exe: the effect tool, for timing transitions against the Linux build.
+file(GLOB fx_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox-fx/*.cpp")
+add_executable(glimmerbox-fx ${fx_sources})
+set_target_properties(glimmerbox-fx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+target_link_libraries(glimmerbox-fx PRIVATE gb_frame gb_platform_headless gb_host_headers ${GLIMMERBOX_WIN32_PROVIDERS}
+                      ${GLIMMERBOX_SYSTEM_LAYER})
+target_include_directories(glimmerbox-fx PRIVATE "${PROJECT_SOURCE_DIR}/src")
+
+# present_speed.exe: presenting a changed rectangle on a real window (tests/win32/speed/speed.sh).
+add_executable(present_speed "${PROJECT_SOURCE_DIR}/tests/win32/speed/present_speed.cpp")
+set_target_properties(present_speed PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+target_link_libraries(present_speed PRIVATE gb_platform ${GLIMMERBOX_SYSTEM_LAYER})
+target_include_directories(present_speed PRIVATE "${PROJECT_SOURCE_DIR}/src")
 
 # The Windows test program and the timing program, run under Wine (tests/win32/run_wine_tests.sh).
 if(GLIMMERBOX_TESTS)

@@ -23,7 +23,7 @@ build() {  # arch folder [targets...]
   "$arch-w64-mingw32-strip" "$dir/glimmerbox.scr" "$dir/glimmerbox-pack.exe"
 }
 
-build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests win32_bench)
+build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
 build i686 build-win32 glimmerbox glimmerbox-pack
 for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/glimmerbox.scr build-win32/glimmerbox-pack.exe; do
   # Nothing but the system's own libraries may be needed beside them.
