@@ -5,6 +5,8 @@
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 add_link_options(-static -static-libgcc -static-libstdc++)
+# GCC 12 warns falsely about std::string's operator+ at -O3 (its bug 105329); the other warnings stay.
+add_compile_options(-Wno-restrict)
 
 find_package(Threads REQUIRED)
 set(ZLIB_USE_STATIC_LIBS ON)

@@ -178,9 +178,6 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The system's request to start the screen saver while one runs goes no further.
       if ((wParam & 0xFFF0) == kScreenSaveCommand) return 0;
       break;
-    case WM_SIZE:
-      if (host_ == nullptr) break;
-      return 0;
     case WM_CLOSE:
       loop_.RequestQuit();
       return 0;
