@@ -3,8 +3,9 @@
 #   1. win32_tests.exe (the Windows back end, the registry store and the core's portable tests);
 #   2. the smoke: a saver packed by glimmerbox-pack.exe onto glimmerbox.scr runs with /s, shows
 #      pictures that change, takes "Stretch" from a value set with `wine reg add`, shows its first
-#      frame exactly as `glimmerbox render` on Linux does for the same package and settings, and
-#      ends on a key press leaving no temporary file.
+#      frame exactly as `glimmerbox render` on Linux does for the same package and settings, makes
+#      the picture on show the wallpaper on F2, and ends on that key's release leaving no temporary
+#      file.
 # Usage: run_wine_tests.sh BUILD_WIN64 OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
 # The Wine prefix is kept in BUILD_WIN64/wine-prefix between runs (its first start takes a while).
 set -euo pipefail
@@ -79,6 +80,9 @@ wine cmd /c echo %TEMP% >"$out/temp.txt" 2>/dev/null
 temp=$(tr -d '\r' <"$out/temp.txt")
 temp_unix=$(winepath -u "$temp" 2>/dev/null)
 rm -rf "$temp_unix"/glimmerbox-*
+wine cmd /c echo %LOCALAPPDATA% >"$out/appdata.txt" 2>/dev/null
+wallpaper_unix="$(winepath -u "$(tr -d '\r' <"$out/appdata.txt")" 2>/dev/null)/Glimmerbox/Screen Saver Wallpaper.bmp"
+rm -f "$wallpaper_unix"
 
 started=$(date +%s%6N)
 GLIMMERBOX_REPORT_FIRST_ITEM=1 wine "$out/smoke.scr" /s 2>"$out/saver.err" &
@@ -109,7 +113,9 @@ if [ -n "$linux_saver" ]; then
   [ "${differing%% *}" = "0" ] || fail "the first frame under Wine differs from glimmerbox render in $differing pixels (see $out/frame-1-diff.png)"
 fi
 
-xdotool key space
+# F2 makes the picture on show the wallpaper (a BMP item is copied as it is); its release ends the
+# saver, as any key's does.
+xdotool key F2
 for _ in $(seq 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$saver" 2>/dev/null && fail "a key press did not end the saver within 5 s"
 status=0
@@ -118,5 +124,10 @@ saver=""
 [ "$status" = "0" ] || fail "the saver ended with status $status: $(cat "$out/saver.err")"
 left=$(find "$temp_unix" -maxdepth 1 -name 'glimmerbox-*' 2>/dev/null)
 [ -z "$left" ] || fail "temporary files left behind: $left"
+[ -f "$wallpaper_unix" ] || fail "F2 wrote no wallpaper file"
+cmp -s "$wallpaper_unix" "$out/items/01.bmp" || cmp -s "$wallpaper_unix" "$out/items/02.bmp" \
+  || cmp -s "$wallpaper_unix" "$out/items/03.bmp" || fail "the wallpaper file is none of the pictures"
+wine reg query 'HKCU\Control Panel\Desktop' /v WallpaperStyle >"$out/style.txt" 2>&1 || true
+grep -q 'WallpaperStyle.*REG_SZ.*2' "$out/style.txt" || fail "Stretch = 1 did not make a stretched wallpaper: $(cat "$out/style.txt")"
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 echo "Wine tests passed"
