@@ -39,14 +39,12 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 fail() { echo "FAIL: $*"; exit 1; }
 
-if [ ! -d "$WINEPREFIX" ]; then
-  echo "Making the Wine prefix"
-  wine wineboot -i >/dev/null 2>&1
-fi
-# One server for every program below, and the prefix's services started now with no pipe of ours
-# as their output: a service started by a later program would hold that program's pipe open.
-wineserver -p 60
-wine wineboot >/dev/null 2>&1 </dev/null
+# One server for every program below (one left running for the prefix is used as it is), and the
+# prefix's services started now with no pipe of ours as their output: a service started by a later
+# program would hold that program's pipe open.
+[ -d "$WINEPREFIX" ] || echo "Making the Wine prefix"
+wineserver -p 60 2>/dev/null || true
+wine wineboot -i >/dev/null 2>&1 </dev/null
 
 echo "1. win32_tests.exe"
 # Windows files have no execute bit to check.

@@ -24,9 +24,8 @@ xvfb=$!
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-[ -d "$WINEPREFIX" ] || wine wineboot -i >/dev/null 2>&1
-wineserver -p 60
-wine wineboot >/dev/null 2>&1 </dev/null
+wineserver -p 60 2>/dev/null || true
+wine wineboot -i >/dev/null 2>&1 </dev/null
 
 for i in 1 2 3; do convert -size 1024x768 gradient:"#$((i * 3))0a0f0"-"#f0$((i * 3))040" BMP3:"$out/items/0$i.bmp"; done
 (cd "$out" && wine "$win/glimmerbox-pack.exe" build --from-dir items --title Speed --stub "$win/glimmerbox.scr" -o speed.scr \
