@@ -12,7 +12,7 @@ packages=(
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
 )

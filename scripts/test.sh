@@ -33,3 +33,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/trans_tests --gtest_brief=1 \
   --gtest_filter='StartTransition*:*StopRequest*:Failures*:Shutdown*:*ThreadedAgainstInline*'
 build-tsan/tests/platform_tests --gtest_brief=1
+
+# The Windows programs: both cross-built (64- and 32-bit), then the Windows tests and the smoke of a
+# packed saver under Wine, checked against the Linux build's render of the same package.
+GLIMMERBOX_WERROR=$werror bash scripts/build-windows.sh --tests "$jobs"
+bash tests/win32/run_wine_tests.sh build-win64 build-win64/wine-test-output \
+  build-test/glimmerbox build-test/glimmerbox-pack

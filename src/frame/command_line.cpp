@@ -21,7 +21,7 @@ std::optional<uint64_t> ParseWindowId(std::string_view text) {
 namespace {
 
 RoleChoice HostedSaver(std::optional<uint64_t> window, std::string error = {}) {
-  return RoleChoice{Role::Saver, window, false, 'S', std::move(error)};
+  return RoleChoice{Role::Saver, window, false, 'S', std::move(error), std::nullopt};
 }
 
 RoleChoice FromHostWindowVariable(std::string_view value) {
@@ -31,7 +31,7 @@ RoleChoice FromHostWindowVariable(std::string_view value) {
 
 std::optional<RoleChoice> HostForm(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S', {}};
+    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S', {}, std::nullopt};
     if (args[i] == "-window-id" || args[i] == "--window-id") {
       if (i + 1 >= args.size()) return HostedSaver(std::nullopt, args[i] + " needs a window number");
       if (auto id = ParseWindowId(args[i + 1])) return HostedSaver(id);
@@ -56,25 +56,40 @@ RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscree
   if (args.empty() || args[0].size() < 2) return RoleChoice{};
 
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][1])));
+  // The window number after the switch: attached with a colon, as the system starts the preview
+  // and the panel ("/p:1234", "/c:1234"), or as the next argument ("/p 1234", "/a 1234").
+  std::optional<std::string_view> number;
+  if (args[0].size() > 2 && args[0][2] == ':') {
+    number = std::string_view(args[0]).substr(3);
+  } else if (args.size() >= 2) {
+    number = args[1];
+  }
   switch (letter) {
     case 'S':
-      return RoleChoice{Role::Saver, std::nullopt, false, letter, {}};
+      return RoleChoice{Role::Saver, std::nullopt, false, letter, {}, std::nullopt};
     case 'P': {
       // A preview without a usable window number has nowhere to draw: it ends at once.
-      RoleChoice preview{Role::Preview, std::nullopt, false, letter, {}};
-      if (args.size() < 2) {
+      RoleChoice preview{Role::Preview, std::nullopt, false, letter, {}, std::nullopt};
+      if (!number) {
         preview.error = args[0] + " needs the number of the window to draw into";
-      } else if (auto id = ParseWindowId(args[1])) {
+      } else if (auto id = ParseWindowId(*number)) {
         preview.window = id;
       } else {
-        preview.error = args[0] + ": not a window number: \"" + args[1] + "\"";
+        preview.error = args[0] + ": not a window number: \"" + std::string(*number) + "\"";
       }
       return preview;
     }
-    case 'A':
-      return RoleChoice{Role::Password, std::nullopt, false, letter, {}};
-    default:
-      return RoleChoice{Role::Config, std::nullopt, false, letter, {}};
+    case 'A': {
+      RoleChoice password{Role::Password, std::nullopt, false, letter, {}, std::nullopt};
+      if (number) password.parent = ParseWindowId(*number);
+      return password;
+    }
+    default: {
+      // A parent that is no number leaves the panel on its own.
+      RoleChoice config{Role::Config, std::nullopt, false, letter, {}, std::nullopt};
+      if (number) config.parent = ParseWindowId(*number);
+      return config;
+    }
   }
 }
 

@@ -29,6 +29,9 @@ struct RoleChoice {
   // Why the role cannot run (a missing or malformed window number); empty when it can. A role
   // with an error ends at once with that message and a failure status.
   std::string error;
+  // The window the role's dialog belongs to: the display settings' window that starts the panel
+  // ("/c:1234") or the password change ("/a 1234"). Absent when none was given or it is no number.
+  std::optional<uint64_t> parent;
 };
 
 // Chooses the role from the arguments (without the program name) and the value of the
@@ -38,7 +41,8 @@ struct RoleChoice {
 // read them as the configuration panel); with XSCREENSAVER_WINDOW set, "-root" means that window.
 // Then the convention: the second character of the first
 // argument, upper-cased, picks the role — S saver, P preview (window number in the second
-// argument), A password, anything else the panel. With no switch argument at all, a set
+// argument, or after a colon: "/p:1234"), A password, anything else the panel. The panel's and the
+// password dialog's parent window follows in the same two forms ("/c:1234", "/a 1234"). With no switch argument at all, a set
 // XSCREENSAVER_WINDOW means the host started us to draw into that window; otherwise the panel opens.
 //
 // A host form or a preview whose window number is missing or malformed keeps its role and carries

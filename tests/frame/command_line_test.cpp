@@ -56,6 +56,45 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
   }
 }
 
+// What the system really sends a saver: the window number attached with a colon or as the next
+// argument; the panel's and the password dialog's parent window are kept, never required.
+TEST(ChooseRole, TheFormsWindowsSends) {
+  struct Case {
+    std::vector<std::string> args;
+    Role role;
+    std::optional<uint64_t> window;
+    std::optional<uint64_t> parent;
+    bool unusable = false;
+  };
+  const Case cases[] = {
+      {{"/s"}, Role::Saver, std::nullopt, std::nullopt},
+      {{"/S"}, Role::Saver, std::nullopt, std::nullopt},
+      {{"/p", "1234"}, Role::Preview, 1234, std::nullopt},
+      {{"/p:1234"}, Role::Preview, 1234, std::nullopt},
+      {{"/P:65880"}, Role::Preview, 65880, std::nullopt},
+      {{"/p:"}, Role::Preview, std::nullopt, std::nullopt, true},
+      {{"/p:12ab"}, Role::Preview, std::nullopt, std::nullopt, true},
+      {{"/c"}, Role::Config, std::nullopt, std::nullopt},
+      {{"/c:1234"}, Role::Config, std::nullopt, 1234},
+      {{"/C:0x10"}, Role::Config, std::nullopt, 16},
+      {{"/c:none"}, Role::Config, std::nullopt, std::nullopt},
+      {{"/a", "1234"}, Role::Password, std::nullopt, 1234},
+      {{"/a:99"}, Role::Password, std::nullopt, 99},
+      {{"/a"}, Role::Password, std::nullopt, std::nullopt},
+      {{}, Role::Config, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RoleChoice got = ChooseRole(c.args, "");
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    EXPECT_EQ(got.role, c.role) << label;
+    EXPECT_EQ(got.window, c.window) << label;
+    EXPECT_EQ(got.parent, c.parent) << label;
+    EXPECT_FALSE(got.root) << label;
+    EXPECT_EQ(!got.error.empty(), c.unusable) << label << ": " << got.error;
+  }
+}
+
 TEST(ParseWindowId, DecimalAndHexOnly) {
   EXPECT_EQ(ParseWindowId("0"), 0u);
   EXPECT_EQ(ParseWindowId("65011719"), 65011719u);

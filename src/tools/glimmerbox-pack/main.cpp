@@ -27,12 +27,15 @@ int Complain(const std::string& message) {
   return 1;
 }
 
-// The default stub: the glimmerbox program beside this one.
+// The default stub: the glimmerbox program beside this one ("glimmerbox.scr" where the saver
+// program is a Windows screen saver file).
 fs::path DefaultStub(const char* argv0) {
   std::error_code ec;
   fs::path self = ProgramPath();
   if (self.empty()) self = fs::absolute(argv0, ec);
-  return self.parent_path() / "glimmerbox";
+  const fs::path program = self.parent_path() / "glimmerbox";
+  const fs::path saverFile = self.parent_path() / "glimmerbox.scr";
+  return !fs::exists(program, ec) && fs::exists(saverFile, ec) ? saverFile : program;
 }
 
 struct BuildArgs {

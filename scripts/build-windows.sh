@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64: build-win64/glimmerbox.scr and
+# build-win64/glimmerbox-pack.exe (64-bit), and the same in build-win32/ (32-bit), statically linked
+# and stripped, with their icon, version information and manifest.
+# Usage: scripts/build-windows.sh [--tests] [JOBS]   (--tests also builds the Windows test programs
+# into build-win64/, which tests/win32/run_wine_tests.sh runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+  tests=ON
+  shift
+fi
+jobs=${1:-$(nproc)}
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
+build() {  # arch folder [targets...]
+  local arch=$1 dir=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DGLIMMERBOX_TESTS="$tests" -DGLIMMERBOX_WERROR="${GLIMMERBOX_WERROR:-OFF}" >/dev/null
+  cmake --build "$dir" -j"$jobs" --target "$@"
+  "$arch-w64-mingw32-strip" "$dir/glimmerbox.scr" "$dir/glimmerbox-pack.exe"
+}
+
+build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
+build i686 build-win32 glimmerbox glimmerbox-pack
+for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/glimmerbox.scr build-win32/glimmerbox-pack.exe; do
+  # Nothing but the system's own libraries may be needed beside them.
+  arch=x86_64
+  case $f in build-win32/*) arch=i686 ;; esac
+  if "$arch-w64-mingw32-objdump" -p "$f" | grep 'DLL Name' | grep -viqE 'kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|bcrypt|winmm|msvcrt|windowscodecs|comctl32|shlwapi'; then
+    echo "build-windows: $f needs a library that is not part of Windows:" >&2
+    "$arch-w64-mingw32-objdump" -p "$f" | grep 'DLL Name' >&2
+    exit 1
+  fi
+done
+echo "build-windows: $(du -h build-win64/glimmerbox.scr | cut -f1) build-win64/glimmerbox.scr, $(du -h build-win32/glimmerbox.scr | cut -f1) build-win32/glimmerbox.scr"

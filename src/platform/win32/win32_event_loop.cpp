@@ -1,0 +1,194 @@
+#include "platform/win32/win32_event_loop.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <condition_variable>
+
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window.h"
+
+namespace gb {
+
+namespace {
+
+// Milliseconds of the performance counter: GetTickCount64 moves in steps of the 15.6 ms tick.
+uint64_t NowMilliseconds() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency);
+}
+
+}  // namespace
+
+// One function to run on the main thread. An Invoke waits on done; a Post has nobody waiting.
+struct Win32Task {
+  std::function<void()> fn;
+  bool waited = false;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+};
+
+Result<std::unique_ptr<Win32EventLoop>> Win32EventLoop::Create() {
+  std::unique_ptr<Win32EventLoop> loop(new Win32EventLoop());
+  loop->wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!loop->wake_) return Fail("no wake-up event: " + SystemErrorText(GetLastError()));
+  return loop;
+}
+
+// The transitions pace their steps with sleeps of a few milliseconds: the system's timer must tick
+// every millisecond for those to be near their length (by default a tick is 15.6 ms).
+Win32EventLoop::Win32EventLoop() : mainThreadId_(GetCurrentThreadId()) { timeBeginPeriod(1); }
+
+Win32EventLoop::~Win32EventLoop() {
+  // Posted work that never ran is dropped with the loop; nobody waits for it.
+  for (Win32Task* task : tasks_) {
+    if (!task->waited) delete task;
+  }
+  if (wake_) CloseHandle(wake_);
+  timeEndPeriod(1);
+}
+
+std::unique_ptr<Timer> Win32EventLoop::CreateTimer() { return std::make_unique<Win32Timer>(*this); }
+
+void Win32EventLoop::RemoveWindow(Win32Window* window) { std::erase(windows_, window); }
+
+void Win32EventLoop::RemoveTimer(Win32Timer* timer) { std::erase(timers_, timer); }
+
+void Win32EventLoop::RequestQuit() {
+  if (quitting_) return;
+  if (onQuitRequest_) onQuitRequest_(); else Quit();
+}
+
+void Win32EventLoop::PushTask(Win32Task* task) {
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(task);
+  }
+  SetEvent(wake_);
+}
+
+bool Win32EventLoop::RunTasks() {
+  bool ran = false;
+  for (;;) {
+    Win32Task* task = nullptr;
+    {
+      std::lock_guard lock(tasksMutex_);
+      if (tasks_.empty()) return ran;
+      task = tasks_.front();
+      tasks_.pop_front();
+    }
+    ran = true;
+    task->fn();
+    if (!task->waited) {
+      delete task;
+      continue;
+    }
+    std::lock_guard lock(task->mutex);
+    task->done = true;
+    task->cv.notify_one();
+  }
+}
+
+void Win32EventLoop::Invoke(const std::function<void()>& fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  Win32Task task;
+  task.fn = fn;
+  task.waited = true;
+  PushTask(&task);
+  std::unique_lock lock(task.mutex);
+  task.cv.wait(lock, [&] { return task.done; });
+}
+
+void Win32EventLoop::Post(std::function<void()> fn) {
+  auto* task = new Win32Task;  // owned by the queue until RunTasks runs it
+  task->fn = std::move(fn);
+  PushTask(task);
+}
+
+uint32_t Win32EventLoop::MillisecondsToNextTimer() const {
+  const uint64_t now = NowMilliseconds();
+  uint64_t wait = 250;  // wake up now and then to notice a host's window that went away
+  for (const Win32Timer* t : timers_) {
+    if (t->enabled()) wait = std::min(wait, t->due() > now ? t->due() - now : 0);
+  }
+  return static_cast<uint32_t>(wait);
+}
+
+void Win32EventLoop::FireDueTimers() {
+  const uint64_t now = NowMilliseconds();
+  // A handler may create or destroy timers: work on a copy and check each is still registered.
+  std::vector<Win32Timer*> due;
+  for (Win32Timer* t : timers_) {
+    if (t->enabled() && t->due() <= now) due.push_back(t);
+  }
+  for (Win32Timer* t : due) {
+    if (std::find(timers_.begin(), timers_.end(), t) != timers_.end() && t->enabled()) t->Fire(now);
+  }
+}
+
+void Win32EventLoop::PresentWindows() {
+  for (Win32Window* window : windows_) window->Present();
+}
+
+void Win32EventLoop::PumpOnce(uint32_t timeoutMs) {
+  MsgWaitForMultipleObjectsEx(1, &wake_, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  MSG msg;
+  while (!quitting_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      RequestQuit();
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  RunTasks();
+  FireDueTimers();
+  bool hostGone = false;
+  for (Win32Window* window : windows_) hostGone = hostGone || window->HostGone();
+  // A host that closed the window we draw in wants us gone, as a quit request would.
+  if (hostGone) RequestQuit();
+  PresentWindows();
+}
+
+void Win32EventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
+  const uint64_t end = NowMilliseconds() + maxWaitMilliseconds;
+  for (;;) {
+    const bool ran = RunTasks();
+    PresentWindows();
+    const uint64_t now = NowMilliseconds();
+    if (ran || now >= end) return;
+    WaitForSingleObject(wake_, static_cast<DWORD>(end - now));
+  }
+}
+
+void Win32EventLoop::Run() {
+  while (!quitting_) PumpOnce(MillisecondsToNextTimer());
+}
+
+// Like a window-system timer: changing the interval or enabling restarts the count.
+void Win32Timer::SetInterval(uint32_t milliseconds) {
+  interval_ = milliseconds;
+  if (enabled_) due_ = NowMilliseconds() + interval_;
+}
+
+void Win32Timer::SetEnabled(bool enabled) {
+  if (enabled && !enabled_) due_ = NowMilliseconds() + interval_;
+  enabled_ = enabled;
+}
+
+void Win32Timer::Fire(uint64_t now) {
+  due_ = now + interval_;
+  if (handler_) handler_();
+}
+
+}  // namespace gb

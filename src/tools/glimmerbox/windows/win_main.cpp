@@ -1,0 +1,128 @@
+// glimmerbox.scr: the screen saver on Windows. The system starts it in one of its roles: "/s" the
+// saver full screen, "/p 1234" or "/p:1234" the preview inside the display settings' window, "/c"
+// or "/c:1234" (or nothing) the configuration, "/a 1234" the password change.
+//
+// The configuration has no window of its own yet: it writes the settings in force to the registry,
+// as closing the panel does. The password change ends at once: current Windows locks the session
+// itself after a saver when the user asks for it, so there is no saver password to change, and the
+// saver's own password check always lets it close.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/picture_codecs.h"
+#include "frame/command_line.h"
+#include "frame/ss_window.h"
+#include "platform/headless/headless_services.h"
+#include "platform/program.h"
+#include "platform/system_dirs.h"
+#include "platform/win32/registry_settings_store.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/win32_text.h"
+#include "text/font_engine.h"
+#include "trans/trans.h"
+
+namespace gb {
+namespace {
+
+constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = 2;
+
+int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
+              const std::filesystem::path& exe) {
+  HeadlessServices platform({.window = {505, 381}});
+  TSSWindow main(role, platform.Services(store, fonts, codecs), exe, platform.window());
+  if (main.Start()) main.FormClose();
+  if (!main.failure().empty()) return kFailureStatus;
+  std::fprintf(stderr, "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\\%s\n",
+               main.title().c_str(), store.Location().c_str(), main.title().c_str());
+  return 0;
+}
+
+// For start-up timing by scripts: says on stderr when the first item went to the screen, as
+// wall-clock microseconds since the epoch.
+void ReportFirstItem(TSSWindow& main) {
+  main.driver().onItemShown = [reported = false](int32_t, int32_t, int32_t) mutable {
+    if (reported) return;
+    reported = true;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "glimmerbox: first item at %lld us\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    std::fflush(stderr);
+  };
+}
+
+int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
+             const std::filesystem::path& exe) {
+  auto platform = Win32Services::Create();
+  if (!platform) {
+    std::fprintf(stderr, "glimmerbox: %s\n", platform.message().c_str());
+    return kFailureStatus;
+  }
+  const bool fullScreen = !role.window;
+  SaverServices services = (*platform)->Services(store, fonts, codecs, fullScreen);
+  auto window = (*platform)->CreateSaverWindow(role.window);
+  if (!window) {
+    std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());
+    return kFailureStatus;
+  }
+  InstallTempDirSignalCleanup();
+  std::optional<ScreenSaverRunning> running;
+  if (fullScreen) running.emplace();
+  int status = 0;
+  {
+    TransPlatform trans(services.loop->mainThread(), *services.clock);
+    TSSWindow main(role, services, exe, **window);
+    services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
+    if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
+    if (fullScreen) services.desktop->ShowCursor(false);
+    if (main.Start()) {
+      (*window)->Show();
+      services.loop->Run();
+    }
+    if (!main.failure().empty()) status = kFailureStatus;
+    // Leaving this block ends a transition still running (TransPlatform) before the window goes.
+  }
+  RemoveTempDir();
+  return status;
+}
+
+int Run(const std::vector<std::string>& args) {
+  RoleChoice role = ChooseRole(args, "");
+  if (!role.error.empty()) {
+    std::fprintf(stderr, "glimmerbox: %s\n", role.error.c_str());
+    return kUsageStatus;
+  }
+  if (role.role == Role::Password) return 0;
+
+  const std::filesystem::path exe = ProgramPath();
+  RegistrySettingsStore store;
+  auto fonts = MakeSystemFontEngine();
+  if (!fonts) {
+    std::fprintf(stderr, "glimmerbox: %s\n", fonts.message().c_str());
+    return kFailureStatus;
+  }
+  const PictureCodecs codecs = MakeSystemPictureCodecs();
+  if (role.role == Role::Config) return RunConfig(role, store, **fonts, codecs, exe);
+  return RunSaver(role, store, **fonts, codecs, exe);
+}
+
+}  // namespace
+}  // namespace gb
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; argv && i < argc; ++i) args.push_back(gb::Utf8FromWideLossy(argv[i]));
+  if (argv) LocalFree(argv);
+  return gb::Run(args);
+}
