@@ -49,10 +49,10 @@ fi
 
 # The Linux side: the same command on the Linux provider, compiled straight from the sources.
 linux=$build/linux-decode-timer
-sources=$(ls src/base/*.cpp src/raster/*.cpp src/codec/*.cpp src/codec/linux/*.cpp)
+sources=$(ls src/base/*.cpp src/raster/*.cpp src/codec/*.cpp src/codec/linux/*.cpp src/text/*.cpp src/text/freetype/*.cpp)
 if [ ! -x "$linux" ] || [ -n "$(find $sources tests/win32_imaging/decode_timer.cpp -newer "$linux")" ]; then
-  ${CXX:-g++} -std=c++20 -O2 -g -Isrc $(pkg-config --cflags libheif libwebp) -o "$linux" tests/win32_imaging/decode_timer.cpp $sources \
-    -ljpeg -lpng -lgif -ltiff $(pkg-config --libs libwebp libwebpdemux libheif) -luemf -lz -lpthread
+  ${CXX:-g++} -std=c++20 -O2 -g -Isrc $(pkg-config --cflags libheif libwebp freetype2 fontconfig) -o "$linux" tests/win32_imaging/decode_timer.cpp $sources \
+    -ljpeg -lpng -lgif -ltiff $(pkg-config --libs libwebp libwebpdemux libheif freetype2 fontconfig) -luemf -lz -lpthread
 fi
 photo=$build/photo-12mp.jpg
 [ -f "$photo" ] || convert -size 4000x3000 -seed 7 plasma:fractal -blur 0x1 -quality 90 -sampling-factor 2x2 "$photo"

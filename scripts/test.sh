@@ -39,3 +39,6 @@ build-tsan/tests/platform_tests --gtest_brief=1
 GLIMMERBOX_WERROR=$werror bash scripts/build-windows.sh --tests "$jobs"
 bash tests/win32/run_wine_tests.sh build-win64 build-win64/wine-test-output \
   build-test/glimmerbox build-test/glimmerbox-pack
+# The Windows provider of pictures and glyphs (the imaging component, GDI) against the Linux
+# decoders' reference pixels, under Wine with a prefix of its own.
+JOBS=$jobs bash scripts/test-win32-imaging.sh --gtest_brief=1
