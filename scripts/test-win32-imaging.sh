@@ -15,7 +15,7 @@ for tool in x86_64-w64-mingw32-g++-posix wine Xvfb; do
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "test-win32-imaging: GoogleTest sources are missing (apt install googletest)" >&2; exit 1; }
 
-cmake -S tests/win32_imaging -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/tests/win32_imaging/mingw-w64-x86_64.cmake" >/dev/null
+cmake -S tests/win32_imaging -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" >/dev/null
 speed=false
 if [ "${1:-}" = --speed ]; then speed=true; shift; fi
 cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
