@@ -37,7 +37,7 @@ class ConfigWindow {
  public:
   // preview is the effect preview's surface; its widget goes where the preview belongs.
   ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview);
-  ~ConfigWindow() override;
+  ~ConfigWindow();
   ConfigWindow(const ConfigWindow&) = delete;
   ConfigWindow& operator=(const ConfigWindow&) = delete;
 

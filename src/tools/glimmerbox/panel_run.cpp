@@ -117,7 +117,7 @@ PanelSession::~PanelSession() {
 
 bool PanelSession::Open() {
   if (!main_->Start()) return false;
-  const Show& show = main_->show();
+  const gb::Show& show = main_->show();
   strings_ = show.Strings;
   ConfigWindowContent content;
   content.strings = &strings_;
