@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -437,6 +438,56 @@ TEST_F(Panel, AClickDuringAPreviewStartsTheNewOneAfterTheOldEnds) {
   ASSERT_TRUE(PumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "start 116", "end 116"}));
   EXPECT_EQ(session_->previewScreen().bitmap(), session_->preview().picture(2));
+}
+
+// Every page drawn on the screen, written as PNG files (the README shows them): a panel for a
+// package with a banner, sounds and a web address.
+TEST_F(Panel, EveryPageIsDrawn) {
+  Bitmap32 banner(468, 60);
+  for (int32_t y = 0; y < 60; ++y) {
+    for (int32_t x = 0; x < 468; ++x) {
+      banner.At(x, y) = 0xFF000000u | static_cast<uint32_t>(40 + x * 120 / 468) << 16 | static_cast<uint32_t>(30 + y) << 8 |
+                        static_cast<uint32_t>(140 - x * 60 / 468);
+    }
+  }
+  auto bytes = EncodeBmp(banner.view());
+  content_.banner = PayloadSource::Bytes(std::string(bytes.begin(), bytes.end()));
+  content_.strings.Title = "Northern Lights";
+  content_.strings.WebsiteLink = "https://lights.example/";
+  AddMelodies(3);
+  ASSERT_TRUE(Open());
+  bool ended = false;
+  session_->preview().onEnded = [&](const PreviewStart&) { ended = true; };
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(session_->window().window()));
+  const std::filesystem::path dir = test::OutDir() / "panel-pages";
+  std::filesystem::create_directories(dir);
+  const char* pages[] = {"general", "position", "effects", "sound", "behavior"};
+  for (int page = 0; page < 5; ++page) {
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(W("PageControl")), page);
+    if (page == 2) {
+      ClickEffect(115);
+      ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    }
+    // Let GTK lay out and draw the page.
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    PumpUntil([&] { return Clock::now() > until; });
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    // A drawn page has many colours; a window that was never drawn is one.
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    bool varied = false;
+    for (int y = 0; y < gdk_pixbuf_get_height(shot) && !varied; y += 3) {
+      for (int x = 0; x < gdk_pixbuf_get_width(shot) && !varied; x += 3) {
+        varied = memcmp(px, px + y * stride + x * channels, 3) != 0;
+      }
+    }
+    EXPECT_TRUE(varied) << pages[page];
+    const std::string file = (dir / (std::string("panel-") + pages[page] + ".png")).string();
+    EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr)) << file;
+    g_object_unref(shot);
+  }
 }
 
 }  // namespace

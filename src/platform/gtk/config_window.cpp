@@ -138,6 +138,19 @@ void ConfigWindow::Hide() { gtk_widget_hide(window_); }
 
 void ConfigWindow::PressClose() { gtk_button_clicked(GTK_BUTTON(Find("btnClose"))); }
 
+void ConfigWindow::ShowPage(int page) { gtk_notebook_set_current_page(GTK_NOTEBOOK(Find("PageControl")), page); }
+
+void ConfigWindow::HighlightEffect(int32_t index) {
+  if (index == panel_.lbEffects.itemIndex) {
+    // The cursor stays where it is, so no cursor notice comes: a click on the same entry.
+    if (onEffectClick) onEffectClick();
+    return;
+  }
+  GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(Find("lbEffects")), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+}
+
 GtkWidget* ConfigWindow::BuildBanner() {
   GtkWidget* holder = Name(HBox(0), "BannerPlaceHolderPanel");
   GtkWidget* frame = Name(gtk_frame_new(nullptr), "PanelWebBanner");

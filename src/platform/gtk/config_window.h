@@ -48,6 +48,10 @@ class ConfigWindow {
   void Refresh();
   // Presses Close, as Enter and Escape do.
   void PressClose();
+  // Shows the page of the given index and highlights effect list entry `index`, as a click there
+  // does (scripts use it to play a preview without a pointer).
+  void ShowPage(int page);
+  void HighlightEffect(int32_t index);
 
   GtkWindow* window() const;
   GtkWidget* Find(const char* name) const;

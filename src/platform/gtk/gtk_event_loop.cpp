@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <csignal>
 
@@ -47,6 +48,23 @@ void GtkEventLoop::Quit() {
 
 void GtkEventLoop::Iterate(bool mayBlock) { g_main_context_iteration(nullptr, mayBlock); }
 
+namespace {
+
+// Ends every modal dialog's own loop (an error box, the about window), as if it had been closed:
+// a request to end the program must not wait for a user who may not be there.
+void CloseModalDialogs() {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (GTK_IS_DIALOG(w) && gtk_window_get_modal(GTK_WINDOW(w)) && gtk_widget_get_visible(w)) {
+      gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+    }
+  }
+  g_list_free(toplevels);
+}
+
+}  // namespace
+
 int GtkEventLoop::OnSignal(void* self) {
   auto* loop = static_cast<GtkEventLoop*>(self);
   if (loop->onQuitRequest_) {
@@ -54,6 +72,7 @@ int GtkEventLoop::OnSignal(void* self) {
   } else {
     loop->Quit();
   }
+  CloseModalDialogs();
   return G_SOURCE_CONTINUE;
 }
 

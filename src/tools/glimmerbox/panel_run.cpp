@@ -1,5 +1,6 @@
 #include "panel_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/effects.h"
 #include "base/path_text.h"
 #include "codec/picture_codecs.h"
 #include "package/file_io.h"
@@ -28,7 +30,9 @@ int64_t WallMicroseconds() {
 // was drawn (wall-clock microseconds since the epoch); GLIMMERBOX_REPORT_PREVIEW says how many
 // painter calls each preview made and how long it took; GLIMMERBOX_PREVIEW_FRAMES=DIR writes the
 // two built-in pictures as DIR/pt1.png and DIR/pt2.png, and the preview surface after every
-// painter call of the k-th preview as DIR/run<k>/00000.png, 00001.png, ...
+// painter call of the k-th preview as DIR/run<k>/00000.png, 00001.png, ...;
+// GLIMMERBOX_PREVIEW_EFFECT=E clicks effect E in the list once the panel is drawn (and again each
+// time its preview ends, GLIMMERBOX_PREVIEW_REPEAT times in all), for timing without a pointer.
 struct ReportState {
   std::filesystem::path framesDir;
   bool reportPreview = false;
@@ -36,37 +40,65 @@ struct ReportState {
   int frame = 0;
   int waits = 0;
   std::chrono::steady_clock::time_point started;
+  // The main loop's longest pause between two ticks of a 5 ms timer during a preview: how long a
+  // user's input could have waited.
+  std::unique_ptr<Timer> probe;
+  std::chrono::steady_clock::time_point lastTick;
+  double longestGapMs = 0;
+  int effect = 0;
+  int repeats = 1;
 };
 
 // The observer and the preview's notices hold the state: the engine may still report while the
 // session ends (its last preview shutting down).
-void InstallReports(PanelSession& session) {
-  if (std::getenv("GLIMMERBOX_REPORT_FIRST_FRAME")) {
-    session.window().onFirstFrame = [] {
-      std::fprintf(stderr, "glimmerbox: first frame at %lld us\n", static_cast<long long>(WallMicroseconds()));
-    };
-  }
+void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
   auto state = std::make_shared<ReportState>();
+  if (const char* effect = std::getenv("GLIMMERBOX_PREVIEW_EFFECT")) state->effect = std::atoi(effect);
+  if (const char* repeat = std::getenv("GLIMMERBOX_PREVIEW_REPEAT")) state->repeats = std::max(1, std::atoi(repeat));
+  const bool reportFirstFrame = std::getenv("GLIMMERBOX_REPORT_FIRST_FRAME") != nullptr;
+  ConfigWindow* window = &session.window();
+  session.window().onFirstFrame = [state, window, reportFirstFrame] {
+    if (reportFirstFrame) {
+      std::fprintf(stderr, "glimmerbox: first frame at %lld us\n", static_cast<long long>(WallMicroseconds()));
+    }
+    if (state->effect >= 1 && state->effect <= kEffectCount) {
+      window->ShowPage(2);
+      window->HighlightEffect(state->effect - 1);
+    }
+  };
   if (const char* dir = std::getenv("GLIMMERBOX_PREVIEW_FRAMES")) state->framesDir = dir;
   state->reportPreview = std::getenv("GLIMMERBOX_REPORT_PREVIEW") != nullptr;
-  if (state->framesDir.empty() && !state->reportPreview) return;
+  if (state->framesDir.empty() && !state->reportPreview && state->effect == 0) return;
   if (!state->framesDir.empty()) {
     std::filesystem::create_directories(state->framesDir);
     WritePng(state->framesDir / "pt1.png", session.preview().picture(1));
     WritePng(state->framesDir / "pt2.png", session.preview().picture(2));
   }
+  state->probe = std::move(probeTimer);
+  state->probe->SetInterval(5);
+  state->probe->SetHandler([raw = state.get()] {
+    const auto now = std::chrono::steady_clock::now();
+    raw->longestGapMs = std::max(raw->longestGapMs, std::chrono::duration<double, std::milli>(now - raw->lastTick).count());
+    raw->lastTick = now;
+  });
   session.preview().onStarted = [state](const PreviewStart&) {
     ++state->run;
     state->frame = 0;
     state->waits = 0;
-    state->started = std::chrono::steady_clock::now();
+    state->longestGapMs = 0;
+    state->started = state->lastTick = std::chrono::steady_clock::now();
+    state->probe->SetEnabled(true);
   };
-  session.preview().onEnded = [state](const PreviewStart& s) {
+  session.preview().onEnded = [state, window](const PreviewStart& s) {
+    state->probe->SetEnabled(false);
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - state->started).count();
     if (state->reportPreview) {
-      std::fprintf(stderr, "glimmerbox: preview %d of effect %d: %d painter calls, %d waits in %.1f ms\n", state->run,
-                   s.effect, state->frame, state->waits, ms);
+      std::fprintf(stderr,
+                   "glimmerbox: preview %d of effect %d: %d painter calls, %d waits in %.1f ms; longest main-loop "
+                   "gap %.1f ms\n",
+                   state->run, s.effect, state->frame, state->waits, ms, state->longestGapMs);
     }
+    if (state->effect > 0 && state->run < state->repeats) window->HighlightEffect(state->effect - 1);
   };
   TransObserver observer;
   GtkScreen* screen = &session.previewScreen();
@@ -156,7 +188,7 @@ int RunPanel(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
   {
     PanelSession session(**gtk, role, store, fonts, codecs, exe);
     if (session.Open()) {
-      InstallReports(session);
+      InstallReports(session, (*gtk)->loop().CreateTimer());
       (*gtk)->loop().Run();
     }
     if (!session.main().failure().empty()) status = kFailureStatus;
