@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -297,10 +298,12 @@ TEST_F(Panel, LinksGoToTheOpenerWithTheirRules) {
   gboolean bannerHandled = FALSE;
   g_signal_emit_by_name(W("imgBannerBox"), "button-release-event", release, &bannerHandled);
   gdk_event_free(release);
-  // The opener runs on its own; wait for the four lines.
+  // The openers run on their own, in any order; wait for the four lines.
   EXPECT_TRUE(PumpUntil([&] { return Opened().size() >= 4; }));
-  EXPECT_EQ(Opened(), (std::vector<std::string>{"http://example.com/page", "http://example.com/page",
-                                                kDefaultPublisherPage, "https://banner.example/"}));
+  std::vector<std::string> opened = Opened();
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/page", "http://example.com/page",
+                                              "https://banner.example/", kDefaultPublisherPage}));
 }
 
 TEST_F(Panel, AboutShowsThePackageTextsModallyAndThePreviewGoesOnMeanwhile) {
@@ -315,10 +318,7 @@ TEST_F(Panel, AboutShowsThePackageTextsModallyAndThePreviewGoesOnMeanwhile) {
   bool linkShown = false;
   bool endedWhileOpen = false;
   // Runs inside the about window's own loop: waits for the preview's end there, then closes.
-  guint poll = g_timeout_add(20, +[](gpointer data) -> gboolean {
-    auto* step = static_cast<std::function<bool()>*>(data);
-    return (*step)() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-  }, new std::function<bool()>([&] {
+  std::function<bool()> step = [&] {
     GtkWidget* about = FindWidgetAnywhere("TAboutWindow");
     if (!about || !gtk_widget_get_mapped(about) || !ended) return false;
     endedWhileOpen = true;
@@ -327,8 +327,10 @@ TEST_F(Panel, AboutShowsThePackageTextsModallyAndThePreviewGoesOnMeanwhile) {
     linkShown = gtk_widget_is_visible(FindWidget(about, "Link"));
     gtk_button_clicked(GTK_BUTTON(FindWidget(about, "btnClose")));
     return true;
-  }));
-  (void)poll;
+  };
+  g_timeout_add(20, +[](gpointer data) -> gboolean {
+    return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }, &step);
   gtk_button_clicked(GTK_BUTTON(W("btnAbout")));  // returns when the window has closed
   EXPECT_TRUE(endedWhileOpen);
   EXPECT_EQ(title, "Panel Test");
