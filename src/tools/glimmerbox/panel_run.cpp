@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/effects.h"
@@ -21,6 +22,15 @@ namespace {
 constexpr int kFailureStatus = 1;
 // A banner section larger than this is no banner picture anyone made for a 468 x 60 area.
 constexpr int64_t kMaxBannerBytes = int64_t{16} << 20;
+
+// The frames a script asked for; one that cannot be written is said on stderr and the panel goes on.
+void WriteFrame(const std::filesystem::path& file, ConstBitmapView picture) {
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  if (Status written = WritePng(file, picture); !written) {
+    std::fprintf(stderr, "glimmerbox: %s\n", written.message().c_str());
+  }
+}
 
 int64_t WallMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -70,9 +80,8 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
   state->reportPreview = std::getenv("GLIMMERBOX_REPORT_PREVIEW") != nullptr;
   if (state->framesDir.empty() && !state->reportPreview && state->effect == 0) return;
   if (!state->framesDir.empty()) {
-    std::filesystem::create_directories(state->framesDir);
-    WritePng(state->framesDir / "pt1.png", session.preview().picture(1));
-    WritePng(state->framesDir / "pt2.png", session.preview().picture(2));
+    WriteFrame(state->framesDir / "pt1.png", session.preview().picture(1));
+    WriteFrame(state->framesDir / "pt2.png", session.preview().picture(2));
   }
   state->probe = std::move(probeTimer);
   state->probe->SetInterval(5);
@@ -106,9 +115,7 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
     if (!state->framesDir.empty()) {
       char name[16];
       std::snprintf(name, sizeof name, "%05d.png", state->frame);
-      std::filesystem::path dir = state->framesDir / ("run" + std::to_string(state->run));
-      std::filesystem::create_directories(dir);
-      WritePng(dir / name, screen->bitmap());
+      WriteFrame(state->framesDir / ("run" + std::to_string(state->run)) / name, screen->bitmap());
     }
     ++state->frame;
   };
