@@ -407,7 +407,7 @@ TEST_F(Panel, EffectPreviewFramesEqualTheEffectsTool) {
   }
   ASSERT_EQ(frames.size(), expectedCount);
   for (size_t i = 0; i < frames.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%05zu.png", i);
     auto expected = codecs_.Load(out / name);
     ASSERT_TRUE(expected);

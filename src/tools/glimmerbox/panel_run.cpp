@@ -113,7 +113,7 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
   GtkScreen* screen = &session.previewScreen();
   observer.onPaint = [state, screen](TTransThread::Painter, Rect, Rect) {
     if (!state->framesDir.empty()) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "%05d.png", state->frame);
       WriteFrame(state->framesDir / ("run" + std::to_string(state->run)) / name, screen->bitmap());
     }
