@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libuemf-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <span>
 
@@ -83,12 +84,16 @@ void ConfigPanel::Select(RadioButton& button) {
     Check(*this, kOrderButtons, button);
     rbSequentialClick();
   }
+  if (onChange) onChange();
 }
 
 void ConfigPanel::SetChecked(CheckBox& box, bool checked) {
-  if (box.checked == checked) return;
-  box.checked = checked;
-  if (IsExitBox(*this, box)) cbExitKeyboardClick(box);
+  if (box.checked != checked) {
+    box.checked = checked;
+    if (IsExitBox(*this, box)) cbExitKeyboardClick(box);
+  }
+  // Also when nothing changed: the view may show a state the model has refused.
+  if (onChange) onChange();
 }
 
 void ConfigPanel::rbSizeResizeClick() {
@@ -108,9 +113,23 @@ void ConfigPanel::cbExitKeyboardClick(CheckBox& clicked) {
   if (!anyTicked) clicked.checked = true;
 }
 
-void ConfigPanel::btnSelectAllClick() { lbEffects.ticked.fill(true); }
+void ConfigPanel::btnSelectAllClick() {
+  lbEffects.ticked.fill(true);
+  if (onChange) onChange();
+}
 
-void ConfigPanel::btnSelectNoneClick() { lbEffects.ticked.fill(false); }
+void ConfigPanel::btnSelectNoneClick() {
+  lbEffects.ticked.fill(false);
+  if (onChange) onChange();
+}
+
+const std::string& CompleteWebsiteLink(std::string& link) {
+  std::string lower = link;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // "https://" counts as complete too: putting "http://" before it would make a broken address.
+  if (!lower.starts_with("http://") && !lower.starts_with("https://")) link.insert(0, "http://");
+  return link;
+}
 
 void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel) {
   panel.edSeconds.SetValue(settings.Seconds);

@@ -2,10 +2,13 @@
 // together (group tags, the enabled position group, at least one exit condition). A toolkit panel
 // binds its widgets to this model: it reports a user's action through Select or SetChecked and
 // then shows the model's state again, since a rule may have changed other controls (or undone the
-// action itself, as the exit rule does).
+// action itself, as the exit rule does). Every action reported here ends with the change notice
+// (onChange), so a view can show the new state at once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "settings/effect_selection.h"
 #include "settings/settings.h"
@@ -91,6 +94,9 @@ struct ConfigPanel {
   CheckBox cbExitKeyboard{true};
   CheckBox cbExitEscape;
 
+  // Called after every action below has run its rules; the view shows the model again.
+  std::function<void()> onChange;
+
   // A click on a radio button of this panel: selects it in its group, then runs the group's
   // handler.
   void Select(RadioButton& button);
@@ -111,6 +117,11 @@ struct ConfigPanel {
   void btnSelectAllClick();
   void btnSelectNoneClick();
 };
+
+// The address the "Website..." button opens: the package's web address with "http://" put in
+// front unless it already names the web scheme ("http://" or "https://", in any case). Changes
+// `link` itself, so the completion happens once and the about window's link shows it too.
+const std::string& CompleteWebsiteLink(std::string& link);
 
 // Brings the controls to the settings in force. The main window's timer interval, which follows
 // `Seconds` as well, is the window's own business.

@@ -164,20 +164,30 @@ for sig in HUP QUIT USR1 USR2 ALRM PIPE VTALRM PROF XCPU XFSZ; do
 done
 
 echo "5. /c: nothing written over settings it could not read or write, a failure status"
+# The panel (or its error dialog) stays until it is closed: SIGTERM closes it once it is on screen.
+run_panel() {
+  "$@" 2>"$out/err" & local pid=$!; pids+=("$pid")
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+    [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != "Z" ] || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null || true
+  wait_exit "$pid" 5
+}
 for bad in 'Seconds = = 3' 'Seconds = 1.5'; do
   reset_settings; printf '[savers."Glimmerbox Demo"]\n%s\n' "$bad" >"$settings"; cp "$settings" "$out/before"
-  run "$demo" /c; expect "/c with '$bad'" 1 "$settings"
+  run_panel "$demo" /c; expect "/c with '$bad'" 1 "$settings"
   cmp -s "$settings" "$out/before" || fail "/c with '$bad' changed the file"
-  if grep -q "are kept in" "$out/err"; then fail "/c with '$bad' claims the settings are kept"; fi
 done
 reset_settings; mkdir -p "$settings"
-run "$demo" /c; expect "/c with a folder as settings" 1 "$settings"
+run_panel "$demo" /c; expect "/c with a folder as settings" 1 "$settings"
 reset_settings; rm -rf "$XDG_CONFIG_HOME"; printf 'a file' >"$XDG_CONFIG_HOME"
-run "$demo" /c; expect "/c unable to save" 1 "could not be saved" "$XDG_CONFIG_HOME"
+run_panel "$demo" /c; expect "/c unable to save" 1 "could not be saved" "$XDG_CONFIG_HOME"
 rm -f "$XDG_CONFIG_HOME"; reset_settings
-run "$demo" /c; expect "/c" 0 "are kept in"
+run_panel "$demo" /c; expect "/c" 0
 grep -q 'Seconds = 3' "$settings" || fail "/c did not write the settings in force"
-status=0; "$demo" /x 2>"$out/err" || status=$?; [ "$status" = 0 ] || fail "/x (any other letter: the panel) status $status"
+run_panel "$demo" /x; [ "$status" = 0 ] || fail "/x (any other letter: the panel) status $status"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "desktop failure test passed"

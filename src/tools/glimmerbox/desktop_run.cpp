@@ -18,6 +18,9 @@
 #include "settings/toml_settings_store.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
+#if GLIMMERBOX_GTK
+#include "panel_run.h"
+#endif
 
 namespace gb {
 
@@ -30,7 +33,7 @@ constexpr int kUsageStatus = 2;
 // back, as closing the panel does. The panel's window itself comes with the desktop toolkit. A
 // package or settings file that cannot be read, or settings that cannot be written, end in a
 // failure status with the cause on stderr, and nothing is written.
-int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
+[[maybe_unused]] int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
               const std::filesystem::path& exe,
               const std::filesystem::path& settingsFile) {
   HeadlessServices platform({.window = {505, 381}});
@@ -79,7 +82,11 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     return kFailureStatus;
   }
   const PictureCodecs codecs = MakeSystemPictureCodecs();
+#if GLIMMERBOX_GTK
+  if (role.role == Role::Config) return RunPanel(role, store, **fonts, codecs, exe);
+#else
   if (role.role == Role::Config) return RunConfig(role, store, **fonts, codecs, exe, *settingsFile);
+#endif
 
   auto platform = SdlServices::Create();
   if (!platform) {

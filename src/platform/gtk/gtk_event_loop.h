@@ -1,0 +1,78 @@
+// The panel's event loop on GLib's default main context, which GTK's own dialogs (the about
+// window, message boxes) run nested loops on as well. Work from other threads (the transition
+// worker's paints) goes into a queue of our own and wakes the context with an idle source, so it
+// is served by whichever loop runs: ours, or a modal dialog's.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/event_loop.h"
+
+typedef struct _GMainLoop GMainLoop;
+
+namespace gb {
+
+class GtkEventLoop final : public EventLoop, public MainThread {
+ public:
+  // Call on the thread GTK was initialised on; it becomes the main thread.
+  GtkEventLoop();
+  ~GtkEventLoop() override;
+  GtkEventLoop(const GtkEventLoop&) = delete;
+  GtkEventLoop& operator=(const GtkEventLoop&) = delete;
+
+  MainThread& mainThread() override { return *this; }
+  std::unique_ptr<Timer> CreateTimer() override;
+  void Run() override;
+  void Quit() override;
+  bool quitting() const override { return quitting_; }
+  void SetQuitRequestHandler(std::function<void()> handler) override { onQuitRequest_ = std::move(handler); }
+
+  void Invoke(const std::function<void()>& fn) override;
+  void Post(std::function<void()> fn) override;
+  bool IsMainThread() const override { return std::this_thread::get_id() == owner_; }
+  // Serves only the queued work of other threads, not input or timers.
+  void ProcessPending(uint32_t maxWaitMilliseconds) override;
+
+  // Runs one iteration of the GLib context (tests step the panel with it).
+  void Iterate(bool mayBlock);
+
+ private:
+  struct Call {
+    const std::function<void()>* fn = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  struct Item {
+    std::function<void()> posted;
+    Call* call = nullptr;
+  };
+
+  void Push(Item item);
+  // Runs what is queued (and what is queued meanwhile); true when something ran.
+  bool RunQueued();
+  static int OnWake(void* self);
+  static int OnSignal(void* self);
+
+  const std::thread::id owner_;
+  std::mutex mutex_;
+  std::condition_variable workArrived_;
+  std::condition_variable callDone_;
+  std::deque<Item> queue_;
+  bool wakeScheduled_ = false;  // an idle source is attached and has not run yet
+  std::atomic<bool> quitting_{false};
+  GMainLoop* loop_ = nullptr;
+  std::function<void()> onQuitRequest_;
+  unsigned sigterm_ = 0;
+  unsigned sigint_ = 0;
+  // Cleared by the destructor: an idle source still attached then does nothing.
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+}  // namespace gb
