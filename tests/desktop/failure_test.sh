@@ -166,7 +166,7 @@ done
 echo "5. /c: nothing written over settings it could not read or write, a failure status"
 # The panel (or its error dialog) stays until it is closed: SIGTERM closes it once it is on screen.
 run_panel() {
-  "$@" 2>"$out/err" & local pid=$!; pids+=("$pid")
+  "$@" >/dev/null 2>"$out/err" & local pid=$!; pids+=("$pid")
   for _ in $(seq 100); do
     xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
     [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != "Z" ] || break
