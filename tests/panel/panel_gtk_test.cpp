@@ -89,7 +89,7 @@ class Panel : public ::testing::Test {
     gtk_ = std::move(*gtk);
     auto fonts = MakeSystemFontEngine();
     fonts_ = std::move(*fonts);
-    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}}, store_, *fonts_, codecs_,
+    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt}, store_, *fonts_, codecs_,
                                               package_);
     bool opened = session_->Open();
     if (opened) PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(session_->window().window())); });
