@@ -154,6 +154,13 @@ void AddMetafileRefusal(PictureCodecs& codecs);
 
 // The system's provider (one per platform, chosen by the build): its formats added to `codecs`.
 void AddLibraryCodecs(PictureCodecs& codecs);
+
+// The formats a system's provider decodes, with the same extensions and signatures on every
+// system; the provider gives the decoder of each (one left empty leaves its format out).
+struct SystemFormatDecoders {
+  PictureFormat::Decoder jpeg, gif, png, tiff, webp, heif, emf, wmf;
+};
+void AddSystemFormats(PictureCodecs& codecs, const SystemFormatDecoders& decoders);
 // The program's full set: our own formats, the system's, the metafile refusal where the system has
 // no metafile decoder.
 PictureCodecs MakeSystemPictureCodecs();
