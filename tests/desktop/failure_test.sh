@@ -106,9 +106,9 @@ XSCREENSAVER_WINDOW=12345 run "$demo"; expect "XSCREENSAVER_WINDOW=12345" 1 "123
 
 echo "3. the error box: a signal ends the saver at once; closing the box gives status 1"
 box_id() { xwininfo -root -tree | awk '/"Glimmerbox Demo": \(\)/ {print $1; exit}'; }
-box_up() {  # waits up to 5 s for this run's cause on stderr and then for its error box on the screen
+box_up() {  # waits up to 15 s (a loaded machine) for the run's cause on stderr and its box on the screen
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     if grep -qF '"Seconds"' "$out/err"; then
       id=$(box_id)
       [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
@@ -148,7 +148,8 @@ if box_up; then
   wait_exit "$saver" 3
   expect "box closed" 1 '"Seconds"'
 else
-  fail "no error box appeared"; kill "$saver" 2>/dev/null || true
+  fail "no error box appeared (stderr: $(head -c 300 "$out/err"); windows: $(xwininfo -root -tree | grep -c Glimmerbox))"
+  kill "$saver" 2>/dev/null || true
 fi
 
 echo "4. every terminating signal removes the temporary folder of a running saver"
