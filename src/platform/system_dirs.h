@@ -38,9 +38,11 @@ void InstallTempDirSignalCleanup();
 // While one lives, those signals end the program at once (after removing the folder), whatever the
 // earlier handler would have done: for a modal wait, such as an error box, that no event loop serves,
 // so a signal a loop would have turned into an orderly end still ends the program.
+// `beforeEnd`, when given, runs in the signal handler just before the program ends (so it may only
+// make async-signal-safe calls): for helper processes the modal wait started, which would outlive it.
 class EndOnSignal {
  public:
-  EndOnSignal();
+  explicit EndOnSignal(void (*beforeEnd)() = nullptr);
   ~EndOnSignal();
   EndOnSignal(const EndOnSignal&) = delete;
   EndOnSignal& operator=(const EndOnSignal&) = delete;

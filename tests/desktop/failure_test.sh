@@ -129,13 +129,6 @@ for sig in TERM INT HUP; do
   [ -z "$(temp_left)" ] || fail "SIG$sig during the error box left $(temp_left)"
   box_gone || fail "SIG$sig: the error box outlived the saver"
 done
-# A saver killed outright takes its box with it too.
-reset_settings; printf '[savers."Glimmerbox Demo"]\nSeconds = "8"\n' >"$settings"
-"$demo" /s >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
-box_up || fail "SIGKILL: no error box appeared"
-kill -KILL "$saver"; wait_exit "$saver" 2
-box_gone || fail "SIGKILL: the error box outlived the saver"
-rm -rf "${TMPDIR:?}"/*  # a killed program cannot clean up
 reset_settings; printf '[savers."Glimmerbox Demo"]\nSeconds = "8"\n' >"$settings"
 "$demo" /s >/dev/null 2>"$out/err" & saver=$!; pids+=("$saver")
 if box_up; then

@@ -87,6 +87,8 @@ constexpr size_t kSignalCount = std::size(kTerminatingSignals);
 struct sigaction gSaved[kSignalCount];
 // While an EndOnSignal lives, the handler ends the program instead of passing the signal on.
 std::atomic<bool> gEndNow{false};
+// What the handler runs before ending the program while an EndOnSignal lives; may be null.
+std::atomic<void (*)()> gBeforeEnd{nullptr};
 
 const struct sigaction* SavedAction(int sig) {
   for (size_t i = 0; i < kSignalCount; ++i) {
@@ -104,7 +106,11 @@ void OnSignal(int sig) {
   struct sigaction end {};
   end.sa_handler = SIG_DFL;
   const struct sigaction* earlier = SavedAction(sig);
-  if (gEndNow.load() || earlier == nullptr) earlier = &end;
+  if (gEndNow.load()) {
+    if (void (*beforeEnd)() = gBeforeEnd.load()) beforeEnd();
+    earlier = &end;
+  }
+  if (earlier == nullptr) earlier = &end;
   sigaction(sig, earlier, nullptr);
   raise(sig);
   errno = savedErrno;
@@ -172,12 +178,16 @@ void InstallTempDirSignalCleanup() {
   }
 }
 
-EndOnSignal::EndOnSignal() {
+EndOnSignal::EndOnSignal(void (*beforeEnd)()) {
   InstallTempDirSignalCleanup();
+  gBeforeEnd.store(beforeEnd);
   gEndNow.store(true);
 }
 
-EndOnSignal::~EndOnSignal() { gEndNow.store(false); }
+EndOnSignal::~EndOnSignal() {
+  gEndNow.store(false);
+  gBeforeEnd.store(nullptr);
+}
 
 std::string WindowsDir() {
   // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.

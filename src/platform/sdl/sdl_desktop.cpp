@@ -1,13 +1,14 @@
 #include "platform/sdl/sdl_desktop.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -125,54 +126,51 @@ Status SdlDesktop::SetWallpaper(const std::string& path, WallpaperStyle style) {
 
 namespace {
 
-void EndCompanionGroup(int) { kill(0, SIGKILL); }
+// The thread showing the error box; SDL's box runs in a child process of that thread.
+std::atomic<pid_t> gBoxThread{0};
 
-// SDL shows its X11 message box from a child process of its own. Were the program to end while the
-// box is up (a signal from the host, a kill), that child would stay on the screen by itself. So the
-// box is shown from a companion process: one in a process group of its own, which SDL's child joins,
-// told by the kernel when the program ends, and which then ends its whole group. Returns whether the
-// box could be shown.
-bool ShowBoxInCompanion(const std::string& caption, const std::string& text) {
-  const pid_t program = getpid();
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);  // no handler of the program's runs in the companion
-  const pid_t companion = fork();
-  if (companion == 0) {
-    setpgid(0, 0);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+// Ends the error box's processes: the children of the thread showing it, as the kernel lists them.
+// Only async-signal-safe calls: it runs in a signal handler, just before the program ends (the box
+// would otherwise stay on the screen by itself).
+void EndBoxProcesses() {
+  const pid_t thread = gBoxThread.load();
+  if (thread <= 0) return;
+  char path[64] = "/proc/self/task/";
+  size_t at = std::strlen(path);
+  char digits[16];
+  size_t n = 0;
+  for (pid_t t = thread; t > 0 && n < sizeof digits; t /= 10) digits[n++] = static_cast<char>('0' + t % 10);
+  while (n > 0) path[at++] = digits[--n];
+  std::memcpy(path + at, "/children", sizeof "/children");
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[512];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  pid_t pid = 0;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (buffer[i] >= '0' && buffer[i] <= '9') {
+      pid = pid * 10 + (buffer[i] - '0');
+    } else {
+      if (pid > 0) kill(pid, SIGKILL);
+      pid = 0;
     }
-    struct sigaction end {};
-    end.sa_handler = EndCompanionGroup;
-    sigemptyset(&end.sa_mask);
-    sigaction(SIGTERM, &end, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != program) _exit(1);  // the program ended before the notice was asked for
-    sigset_t none;
-    sigemptyset(&none);
-    pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    const int shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
-    _exit(shown == 0 ? 0 : 1);
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (companion < 0) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0;
-  }
-  int status = 0;
-  while (waitpid(companion, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (pid > 0) kill(pid, SIGKILL);
 }
 
 }  // namespace
 
 void SdlDesktop::ErrorBox(const std::string& caption, const std::string& text) {
   // The box runs a loop of its own that never reads the quit request a signal becomes: while it is
-  // up, a signal ends the program directly (XScreenSaver ends its programs with SIGTERM).
-  EndOnSignal signalsEnd;
-  if (!ShowBoxInCompanion(caption, text)) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  // up, a signal ends the program directly (XScreenSaver ends its programs with SIGTERM), and with
+  // it the child process SDL shows the box from.
+  gBoxThread.store(static_cast<pid_t>(syscall(SYS_gettid)));
+  EndOnSignal signalsEnd(EndBoxProcesses);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  }
+  gBoxThread.store(0);
 }
 
 void XdgShell::Open(const std::string& target) { OpenLink(target); }

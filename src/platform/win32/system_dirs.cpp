@@ -135,7 +135,7 @@ void InstallTempDirSignalCleanup() {
 }
 
 // The console handler ends the program in every case after removing the folder.
-EndOnSignal::EndOnSignal() { InstallTempDirSignalCleanup(); }
+EndOnSignal::EndOnSignal(void (*)()) { InstallTempDirSignalCleanup(); }
 
 EndOnSignal::~EndOnSignal() = default;
 
