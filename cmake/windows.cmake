@@ -73,7 +73,7 @@ add_executable(glimmerbox WIN32
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_libraries(glimmerbox PRIVATE gb_frame gb_platform_headless ${GLIMMERBOX_WIN32_PROVIDERS}
-                      ${GLIMMERBOX_SYSTEM_LAYER} -municode)
+                      ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 
 # glimmerbox-pack.exe: the authoring tool, a console program.

@@ -14,4 +14,8 @@ std::filesystem::path ProgramPath() {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
 }  // namespace gb

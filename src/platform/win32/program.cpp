@@ -2,9 +2,12 @@
 
 #include <windows.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
+
+#include "platform/win32/win32_text.h"
 
 namespace gb {
 
@@ -20,5 +23,14 @@ std::filesystem::path ProgramPath() {
 }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide && i < count; ++i) args.push_back(Utf8FromWideLossy(wide[i]));
+  if (wide) LocalFree(wide);
+  return args;
+}
 
 }  // namespace gb

@@ -6,9 +6,6 @@
 // as closing the panel does. The password change ends at once: current Windows locks the session
 // itself after a saver when the user asks for it, so there is no saver password to change, and the
 // saver's own password check always lets it close.
-#include <windows.h>
-#include <shellapi.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +23,6 @@
 #include "platform/system_dirs.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_services.h"
-#include "platform/win32/win32_text.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
 
@@ -118,11 +114,4 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace gb
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::string> args;
-  for (int i = 1; argv && i < argc; ++i) args.push_back(gb::Utf8FromWideLossy(argv[i]));
-  if (argv) LocalFree(argv);
-  return gb::Run(args);
-}
+int main(int argc, char** argv) { return gb::Run(gb::ProgramArguments(argc, argv)); }
