@@ -3,7 +3,7 @@
 # build-win64/glimmerbox-pack.exe (64-bit), and the same in build-win32/ (32-bit), statically linked
 # and stripped, with their icon, version information and manifest.
 # Usage: scripts/build-windows.sh [--tests] [JOBS]   (--tests also builds the Windows test programs
-# into build-win64/, which tests/win32/run_wine_tests.sh runs)
+# into build-win64/ and build-win32/, which tests/win32/run_wine_tests.sh runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=OFF
@@ -24,7 +24,7 @@ build() {  # arch folder [targets...]
 }
 
 build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
-build i686 build-win32 glimmerbox glimmerbox-pack
+build i686 build-win32 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
 for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/glimmerbox.scr build-win32/glimmerbox-pack.exe; do
   # Nothing but the system's own libraries may be needed beside them.
   arch=x86_64

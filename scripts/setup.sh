@@ -17,6 +17,7 @@ packages=(
   fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
+  wine32:i386
 )
 
 missing=()
@@ -31,5 +32,8 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit Wine runs the 32-bit Windows programs. Without recommended packages it installs beside
+# the media libraries (its recommended sound stack would replace their JACK library).
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

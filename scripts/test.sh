@@ -34,10 +34,12 @@ build-tsan/tests/trans_tests --gtest_brief=1 \
   --gtest_filter='StartTransition*:*StopRequest*:Failures*:Shutdown*:*ThreadedAgainstInline*'
 build-tsan/tests/platform_tests --gtest_brief=1
 
-# The Windows programs: both cross-built (64- and 32-bit), then the Windows tests and the smoke of a
-# packed saver under Wine, checked against the Linux build's render of the same package.
+# The Windows programs: both cross-built (64- and 32-bit), then, for each, the Windows tests and the
+# smoke of a packed saver under Wine, checked against the Linux build's render of the same package.
 GLIMMERBOX_WERROR=$werror bash scripts/build-windows.sh --tests "$jobs"
 bash tests/win32/run_wine_tests.sh build-win64 build-win64/wine-test-output \
+  build-test/glimmerbox build-test/glimmerbox-pack
+bash tests/win32/run_wine_tests.sh build-win32 build-win32/wine-test-output \
   build-test/glimmerbox build-test/glimmerbox-pack
 # The Windows provider of pictures and glyphs (the imaging component, GDI) against the Linux
 # decoders' reference pixels, under Wine with a prefix of its own.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace gb::test {
 
 inline std::filesystem::path MediaOutDir() {
@@ -31,11 +33,16 @@ inline std::filesystem::path MakeClip(const std::string& name, const std::string
       MediaOutDir() / (stem.string() + "-" + colour + "-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
                        std::to_string(static_cast<int>(seconds * 1000)) + std::filesystem::path(name).extension().string());
   if (std::filesystem::exists(file)) return file;
+  // Test processes run in parallel and may want the same clip: each writes a file of its own and
+  // renames it into place, so nobody reads a clip that is still being written.
+  std::filesystem::path part = file;
+  part.replace_extension("." + std::to_string(getpid()) + ".part" + file.extension().string());
   const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=" + colour + ":s=" + std::to_string(width) + "x" +
                               std::to_string(height) + ":r=25:d=" + std::to_string(seconds) +
                               " -f lavfi -i sine=f=440:sample_rate=44100:d=" + std::to_string(seconds) + " " + codecs +
-                              " '" + file.string() + "'";
+                              " '" + part.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::rename(part, file);
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <mpv/render.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <string>
 #include <system_error>
@@ -39,29 +40,44 @@ constexpr double kLoadTimeoutSeconds = 5.0;
 
 
 Result<std::unique_ptr<MpvMediaPlayer>> MpvMediaPlayer::Create(MainThread& mainThread, const std::string& audioOutput) {
+  return std::unique_ptr<MpvMediaPlayer>(new MpvMediaPlayer(mainThread, audioOutput));
+}
+
+MpvMediaPlayer::MpvMediaPlayer(MainThread& mainThread, std::string audioOutput)
+    : mainThread_(mainThread), audioOutput_(std::move(audioOutput)), self_(std::make_shared<MpvMediaPlayer*>(this)) {}
+
+// libmpv starts with the first file: a show without sound or clips never loads it, starts sooner
+// and runs no threads of libmpv's (an error box is shown from a forked process, which wants as few
+// other threads as possible). A start that failed is not tried again.
+Status MpvMediaPlayer::Start() {
+  if (mpv_) return {};
+  if (!startError_.empty()) return Fail(startError_);
   mpv_handle* mpv = mpv_create();
-  if (!mpv) return Fail("libmpv could not start");
-  // No user configuration, end of file exactly at the end (not early for gapless playback), and a
-  // missing sound device is a silent output rather than an error.
+  if (!mpv) {
+    startError_ = "libmpv could not start";
+    return Fail(startError_);
+  }
+  // No user configuration, no scripts, end of file exactly at the end (not early for gapless
+  // playback), and a missing sound device is a silent output rather than an error.
   const char* options[][2] = {
       {"config", "no"},         {"gapless-audio", "no"}, {"audio-fallback-to-null", "yes"},
       {"vo", "libmpv"},         {"idle", "yes"},         {"terminal", "no"},
       {"input-default-bindings", "no"}, {"osc", "no"},   {"keep-open", "no"},
       {"audio-display", "no"},  {"hwdec", "no"},         {"pause", "yes"},
+      {"load-scripts", "no"},   {"ytdl", "no"},          {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
       // Frames are scaled in software for our bitmap: the fast scaler keeps up at full screen.
       {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
   };
   for (auto& option : options) mpv_set_option_string(mpv, option[0], option[1]);
-  if (!audioOutput.empty()) mpv_set_option_string(mpv, "ao", audioOutput.c_str());
+  if (!audioOutput_.empty()) mpv_set_option_string(mpv, "ao", audioOutput_.c_str());
   if (mpv_initialize(mpv) < 0) {
     mpv_terminate_destroy(mpv);
-    return Fail("libmpv could not start");
+    startError_ = "libmpv could not start";
+    std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", startError_.c_str());
+    return Fail(startError_);
   }
-  return std::unique_ptr<MpvMediaPlayer>(new MpvMediaPlayer(mainThread, mpv));
-}
-
-MpvMediaPlayer::MpvMediaPlayer(MainThread& mainThread, mpv_handle* mpv)
-    : mainThread_(mainThread), mpv_(mpv), self_(std::make_shared<MpvMediaPlayer*>(this)) {
+  mpv_ = mpv;
   auto* target = new CallbackTarget{&mainThread_, self_};
   callbackTarget_ = target;
   mpv_render_param params[] = {
@@ -71,12 +87,13 @@ MpvMediaPlayer::MpvMediaPlayer(MainThread& mainThread, mpv_handle* mpv)
   if (mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
   if (render_) mpv_render_context_set_update_callback(render_, &MpvMediaPlayer::OnRenderUpdate, target);
   mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, target);
+  return {};
 }
 
 MpvMediaPlayer::~MpvMediaPlayer() {
   *self_ = nullptr;
   if (render_) mpv_render_context_free(render_);
-  mpv_terminate_destroy(mpv_);
+  if (mpv_) mpv_terminate_destroy(mpv_);
   delete static_cast<CallbackTarget*>(callbackTarget_);
   if (!midiWav_.empty()) RemoveQuietly(midiWav_);
 }
@@ -130,6 +147,7 @@ Status MpvMediaPlayer::WaitForLoad() {
 Status MpvMediaPlayer::Open(const std::filesystem::path& file) {
   Close();
   fileName_ = file;
+  GB_TRY(Start());
   std::filesystem::path playable = file;
   if (IsMidi(file)) {
     midiWav_ = std::filesystem::path(file).concat(".wav");
@@ -176,6 +194,7 @@ void MpvMediaPlayer::SetDisplay(Screen* screen, Rect destination) {
 }
 
 void MpvMediaPlayer::DrainEvents() {
+  if (!mpv_) return;
   for (;;) {
     mpv_event* event = mpv_wait_event(mpv_, 0);
     if (event->event_id == MPV_EVENT_NONE) return;
@@ -234,7 +253,7 @@ void MpvMediaPlayer::RenderFrame() {
 
 int64_t MpvMediaPlayer::framesDropped() const {
   int64_t dropped = 0;
-  mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &dropped);
+  if (mpv_) mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &dropped);
   return dropped;
 }
 

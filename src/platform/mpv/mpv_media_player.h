@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "base/result.h"
 #include "platform/main_thread.h"
@@ -21,7 +22,8 @@ namespace gb {
 
 class MpvMediaPlayer final : public MediaPlayer {
  public:
-  // mainThread serves libmpv's wake-ups. audioOutput: libmpv's "ao" option ("" for its default;
+  // mainThread serves libmpv's wake-ups. libmpv itself starts with the first Open; a failed start
+  // makes every Open fail. audioOutput: libmpv's "ao" option ("" for its default;
   // "null" for tests and measurements).
   static Result<std::unique_ptr<MpvMediaPlayer>> Create(MainThread& mainThread, const std::string& audioOutput = "");
   ~MpvMediaPlayer() override;
@@ -39,7 +41,8 @@ class MpvMediaPlayer final : public MediaPlayer {
   int64_t framesDropped() const;
 
  private:
-  MpvMediaPlayer(MainThread& mainThread, mpv_handle* mpv);
+  MpvMediaPlayer(MainThread& mainThread, std::string audioOutput);
+  Status Start();
   static void OnWakeup(void* self);
   static void OnRenderUpdate(void* self);
   void DrainEvents();
@@ -48,7 +51,9 @@ class MpvMediaPlayer final : public MediaPlayer {
   Status LoadFile(const std::filesystem::path& file);
 
   MainThread& mainThread_;
-  mpv_handle* mpv_;
+  std::string audioOutput_;
+  mpv_handle* mpv_ = nullptr;  // null until the first Open
+  std::string startError_;     // why libmpv could not start, once it failed
   mpv_render_context* render_ = nullptr;
   // Shared with the callbacks posted to the main thread: a post arriving after the player is gone
   // finds it cleared.
