@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git ccache
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libuemf-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libsdl2-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  libsdl2-dev libwayland-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg

@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <wayland-client.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -68,11 +69,17 @@ void SdlEventLoop::RemoveTimer(SdlTimer* timer) { std::erase(timers_, timer); }
 
 void SdlEventLoop::AddWindow(SdlWindow* window) {
   windows_[window->id()] = window;
-  if (x11Display_) return;
+  if (pollsDisplay_) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window->sdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11) {
+  if (!SDL_GetWindowWMInfo(window->sdlWindow(), &info)) return;
+  if (info.subsystem == SDL_SYSWM_X11) {
     x11Display_ = info.info.x11.display;
+    pollsDisplay_ = true;
+  } else if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display) {
+    // SDL wakes its own wait on Wayland through a round trip to the compositor, which a busy
+    // compositor answers late: the worker's steps would wait for it.
+    waylandDisplay_ = info.info.wl.display;
     pollsDisplay_ = true;
   }
 }
@@ -136,10 +143,23 @@ void SdlEventLoop::Wait(uint32_t timeoutMs) {
     DrainWakeup();
     return;
   }
+  if (waylandDisplay_) return WaitOnWayland(timeoutMs);
   // Events Xlib already read off the connection would not wake poll().
   if (X11EventsQueued(x11Display_)) return;
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {X11ConnectionFd(x11Display_), POLLIN, 0}};
   poll(fds, 2, static_cast<int>(timeoutMs));  // a signal (SIGTERM) ends it early, as it should
+  DrainWakeup();
+}
+
+void SdlEventLoop::WaitOnWayland(uint32_t timeoutMs) {
+  // libwayland's reading protocol: events already queued for SDL are pumped first; what arrives is
+  // read into the queues and left for SDL's next pump (and our presenter's queue) to dispatch.
+  if (wl_display_prepare_read(waylandDisplay_) != 0) return;
+  wl_display_flush(waylandDisplay_);
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {wl_display_get_fd(waylandDisplay_), POLLIN, 0}};
+  poll(fds, 2, static_cast<int>(timeoutMs));
+  if (fds[1].revents & POLLIN) wl_display_read_events(waylandDisplay_);
+  else wl_display_cancel_read(waylandDisplay_);
   DrainWakeup();
 }
 
@@ -165,6 +185,11 @@ void SdlEventLoop::Post(std::function<void()> fn) {
 uint32_t SdlEventLoop::MillisecondsToNextTimer() const {
   uint64_t now = SDL_GetTicks64();
   uint64_t wait = 1000;  // wake up now and then to present and notice a foreign window's resize
+  // A frame the compositor had no buffer free for is tried again soon.
+  constexpr uint64_t kFrameRetryMs = 4;
+  for (const auto& [id, window] : windows_) {
+    if (window->framePending()) wait = kFrameRetryMs;
+  }
   for (const SdlTimer* t : timers_) {
     if (t->enabled()) wait = std::min(wait, t->due() > now ? t->due() - now : 0);
   }

@@ -25,6 +25,8 @@
 #include "base/result.h"
 #include "platform/event_loop.h"
 
+struct wl_display;
+
 namespace gb {
 
 class SdlWindow;
@@ -69,6 +71,7 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   bool TasksQueued();
   // Sleeps until an event, a task or the timeout.
   void Wait(uint32_t timeoutMs);
+  void WaitOnWayland(uint32_t timeoutMs);
   // Reads the wake-up descriptor empty.
   void DrainWakeup();
 
@@ -76,6 +79,7 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   uint32_t taskEvent_ = 0;  // an SDL event that only ends SDL_WaitEventTimeout
   int wakeFd_ = -1;         // an eventfd written for every task
   void* x11Display_ = nullptr;  // SDL's display connection, once a window tells us it
+  wl_display* waylandDisplay_ = nullptr;  // the same on Wayland
   std::atomic<bool> pollsDisplay_{false};
   std::mutex tasksMutex_;
   std::deque<struct SdlTask*> tasks_;

@@ -66,6 +66,7 @@ SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign)
 
 SdlWindow::~SdlWindow() {
   loop_.RemoveWindow(this);
+  wayland_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -170,12 +171,8 @@ void SdlWindow::Invalidate(Rect r) {
 
 void SdlWindow::Present() {
   if (dirty_.empty()) return;
-  SDL_Surface* target = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
-  if (!target) {
-    PresentThroughRenderer();
-    dirty_.clear();
-    return;
-  }
+  SDL_Surface* target = renderer_ || wayland_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!target) return PresentWithoutSurface();
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(buffer_.data(), buffer_.width(), buffer_.height(), 32,
                                                            buffer_.width() * 4, SDL_PIXELFORMAT_ARGB8888);
   if (source) {
@@ -194,6 +191,28 @@ void SdlWindow::ReportPresentFailure(const char* what) {
   if (presentFailed_) return;
   presentFailed_ = true;
   std::fprintf(stderr, "glimmerbox: cannot show frames (%s): %s\n", what, SDL_GetError());
+}
+
+void SdlWindow::PresentWithoutSurface() {
+  if (!triedWayland_ && !renderer_) {
+    triedWayland_ = true;
+    auto presenter = WaylandPresenter::Create(window_);
+    if (presenter) wayland_ = std::move(*presenter);
+  }
+  if (wayland_) {
+    auto shown = wayland_->Present(buffer_, dirty_);
+    if (shown) {
+      // Not shown: the changes stay, for the next try.
+      if (*shown) dirty_.clear();
+      return;
+    }
+    // The renderer takes over from here, with the whole frame.
+    std::fprintf(stderr, "glimmerbox: presenting on Wayland through SDL's renderer: %s\n", shown.message().c_str());
+    wayland_.reset();
+    dirty_.assign(1, SDL_Rect{0, 0, buffer_.width(), buffer_.height()});
+  }
+  PresentThroughRenderer();
+  dirty_.clear();
 }
 
 // The window's picture as a streaming texture: changed rectangles are uploaded, the whole texture

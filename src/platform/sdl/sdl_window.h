@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/sdl/wayland_presenter.h"
 #include "platform/window.h"
 #include "raster/bitmap32.h"
 
@@ -33,6 +34,8 @@ class SdlWindow final : public Window, public Screen {
   uint32_t id() const { return id_; }
   SDL_Window* sdlWindow() const { return window_; }
   bool foreign() const { return foreign_; }
+  // Changes not yet on the screen because the compositor still holds every frame buffer.
+  bool framePending() const { return !dirty_.empty(); }
   // A foreign window that no longer exists (its host closed it).
   bool gone() const { return gone_; }
   // Holds the keyboard (and pointer) grab: key events SDL addresses to no window are this one's.
@@ -60,8 +63,10 @@ class SdlWindow final : public Window, public Screen {
   Size NativeSize();
   void Grab();
   Point PointerOnDesktop(Point client) const;
-  // Copies the changed rectangles through SDL's renderer: for video drivers without a window
-  // surface (Wayland with software presenting asked for).
+  // Without a window surface (SDL's Wayland driver): straight onto the Wayland surface from shared
+  // memory, else through SDL's renderer.
+  void PresentWithoutSurface();
+  // Copies the changed rectangles through SDL's renderer.
   void PresentThroughRenderer();
   void ReportPresentFailure(const char* what);
 
@@ -75,6 +80,8 @@ class SdlWindow final : public Window, public Screen {
   bool grabInput_ = false;
   bool grabbed_ = false;
   bool presentFailed_ = false;
+  bool triedWayland_ = false;
+  std::unique_ptr<WaylandPresenter> wayland_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Bitmap32 buffer_;
