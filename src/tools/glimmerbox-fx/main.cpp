@@ -3,6 +3,7 @@
 // clock, so a run takes no real time and is the same every time.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -78,6 +79,22 @@ int Trace(const RunOptions& options, SizeOption size) {
   hooks.onWait = [&](const HeadlessScreen&) { out += "wait\n"; };
   RunTransition(options, oldFrame, newFrame, hooks);
   std::fputs(out.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The transition alone, on the virtual clock, nothing written: what one step costs here.
+int Time(const RunOptions& options, SizeOption size) {
+  Bitmap32 oldFrame(size.width, size.height);
+  Bitmap32 newFrame(size.width, size.height);
+  oldFrame.Fill(0xFF000000u);
+  newFrame.Fill(0xFFFFFFFFu);
+  int waits = 0;
+  RunHooks hooks;
+  hooks.onWait = [&](const HeadlessScreen&) { ++waits; };
+  const auto start = std::chrono::steady_clock::now();
+  RunTransition(options, oldFrame, newFrame, hooks);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.4f ms per step (%d steps in %.1f ms)\n", waits > 0 ? ms / waits : ms, waits, ms);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -162,6 +179,11 @@ int main(int argc, char** argv) {
       "trace", "Prints one line per painter call (painter, source and destination rectangle) or pacing wait");
   AddRunOptions(*trace, traceRun, traceSize);
 
+  RunOptions timeRun;
+  std::string timeSize;
+  CLI::App* timeCmd = app.add_subcommand("time", "Runs one transition without output and prints the time per step");
+  AddRunOptions(*timeCmd, timeRun, timeSize);
+
   RunOptions renderRun;
   std::string renderSize;
   RenderOptions render;
@@ -177,10 +199,13 @@ int main(int argc, char** argv) {
 
   if (app.got_subcommand("list")) return List();
   const bool tracing = app.got_subcommand(trace);
-  const auto size = ParseSize(tracing ? traceSize : renderSize);
+  const bool timing = app.got_subcommand(timeCmd);
+  const auto size = ParseSize(tracing ? traceSize : timing ? timeSize : renderSize);
   if (!size) {
     std::fprintf(stderr, "glimmerbox-fx: --size wants WxH with positive width and height\n");
     return 2;
   }
-  return tracing ? Trace(traceRun, *size) : Render(renderRun, *size, render);
+  if (tracing) return Trace(traceRun, *size);
+  if (timing) return Time(timeRun, *size);
+  return Render(renderRun, *size, render);
 }

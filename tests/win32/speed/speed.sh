@@ -3,8 +3,8 @@
 # run on the same machine:
 #   start to first item of "/s" (the same pictures packed onto glimmerbox.scr and onto the Linux
 #   program; median of 3 starts each);
-#   the time per step of a sample of effects at 1920x1080 (glimmerbox-fx trace with 480 steps less
-#   the same with 8 steps, over 472: the process start and the first steps drop out);
+#   the time per step of a sample of effects at 1920x1080 (glimmerbox-fx time: 480 steps timed
+#   inside the program, nothing written; the best of three runs);
 #   presenting a changed 64 x 64 rectangle (present_speed.exe).
 # Usage: speed.sh BUILD_WIN64 LINUX_BUILD OUT_DIR   (LINUX_BUILD holds glimmerbox, glimmerbox-pack and
 # glimmerbox-fx; BUILD_WIN64 holds glimmerbox.scr, glimmerbox-pack.exe, glimmerbox-fx.exe and
@@ -54,18 +54,13 @@ for _ in 1 2 3; do
 done
 echo "start to first item (/s, 1920x1080): Wine $(median3 "${w[@]}") ms, Linux $(median3 "${l[@]}") ms (runs: Wine ${w[*]}; Linux ${l[*]})"
 
-ms_of() {  # command... : wall milliseconds
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000000 ))
-}
-step_ms() {  # fx-command... : milliseconds per step at 1920x1080
-  local long short
-  long=$(ms_of "$@" trace --size 1920x1080 --steps 480 --effect "$effect")
-  short=$(ms_of "$@" trace --size 1920x1080 --steps 8 --effect "$effect")
-  awk -v a="$long" -v b="$short" 'BEGIN { printf "%.3f", (a - b) / 472 }'
+step_ms() {  # fx-command... : milliseconds per step at 1920x1080, the best of three runs
+  local best="" t
+  for _ in 1 2 3; do
+    t=$("$@" time --size 1920x1080 --steps 480 --effect "$effect" | tr -d '\r' | awk '{print $1}')
+    best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
+  done
+  echo "$best"
 }
 echo "effect step at 1920x1080 (ms): effect Wine Linux ratio"
 for effect in 1 8 17 30 45 60 70 77 90 101 110 116; do
