@@ -41,22 +41,22 @@ LRESULT CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   AboutState* state = StateOf(hwnd);
   if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) state->closed = true;
-      return 0;
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_CLOSE:
       state->closed = true;
       return 0;
-    case WM_NOTIFY: {
-      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header->idFrom == static_cast<UINT_PTR>(AboutDialogNames::kLink) && (header->code == NM_CLICK || header->code == NM_RETURN)) {
-        // The address goes to the shell as it stands.
-        state->shell->Open(state->strings->WebsiteLink);
-      }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) state->closed = true;
+      // The address goes to the shell as it stands.
+      if (LOWORD(wParam) == AboutDialogNames::kLink && HIWORD(wParam) == STN_CLICKED) state->shell->Open(state->strings->WebsiteLink);
       return 0;
-    }
+    case WM_CTLCOLORSTATIC:
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == AboutDialogNames::kLink) return LinkColors(reinterpret_cast<HDC>(wParam));
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SETCURSOR:
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(wParam)) == AboutDialogNames::kLink) return SetLinkCursor();
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }
@@ -99,6 +99,7 @@ class AboutWindow {
     dpi_ = WindowDpi(hwnd_);
     font_ = MakeFont(L"Tahoma", ScaleForDpi(kPanelFontHeight, dpi_));
     titleFont_ = MakeFont(L"Tahoma", ScaleForDpi(kAboutTitleFontHeight, dpi_), true);
+    linkFont_ = MakeFont(L"Tahoma", ScaleForDpi(kPanelFontHeight, dpi_), false, true);
     Build(strings);
   }
   ~AboutWindow() {
@@ -106,6 +107,7 @@ class AboutWindow {
     if (icon_) DestroyIcon(icon_);
     if (font_) DeleteObject(font_);
     if (titleFont_) DeleteObject(titleFont_);
+    if (linkFont_) DeleteObject(linkFont_);
   }
   AboutWindow(const AboutWindow&) = delete;
   AboutWindow& operator=(const AboutWindow&) = delete;
@@ -163,8 +165,8 @@ class AboutWindow {
     }
 
     if (!strings.WebsiteLink.empty()) {
-      const std::wstring link = L"<a>" + WideFromUtf8Lossy(strings.WebsiteLink) + L"</a>";
-      Add(WC_LINK, link.c_str(), WS_TABSTOP, 0, kLinkBox, AboutDialogNames::kLink, font_);
+      Add(WC_STATICW, WideFromUtf8Lossy(strings.WebsiteLink).c_str(), SS_LEFT | SS_NOTIFY | SS_NOPREFIX | SS_ENDELLIPSIS, 0,
+          kLinkBox, AboutDialogNames::kLink, linkFont_);
     }
     Add(WC_STATICW, L"", SS_ETCHEDHORZ, 0, kBevelBox, AboutDialogNames::kBevel, font_);
     Add(WC_BUTTONW, L"Close", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, kCloseBox, IDOK, font_);
@@ -176,6 +178,7 @@ class AboutWindow {
   HICON icon_ = nullptr;
   HFONT font_ = nullptr;
   HFONT titleFont_ = nullptr;
+  HFONT linkFont_ = nullptr;
 };
 
 }  // namespace

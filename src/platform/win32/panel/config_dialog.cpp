@@ -25,7 +25,7 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"GlimmerboxConfigPage";
 constexpr wchar_t kDefaultTitle[] = L"Screen Saver";
-constexpr wchar_t kLinkMarkup[] = L"<a>This screen saver was created with Glimmerbox</a>";
+constexpr wchar_t kLinkText[] = L"This screen saver was created with Glimmerbox";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kFirstControlId = 100;
@@ -104,7 +104,7 @@ const ControlSpec kControls[] = {
     Spec(kControlsPanel, Kind::Button, "btnAbout", L"About...", kAboutButton),
     Spec(kControlsPanel, Kind::Button, "btnWebsite", L"Website...", kWebsiteButton),
     Spec(kControlsPanel, Kind::Button, "btnClose", L"Close", kCloseButton),
-    Spec(kControlsPanel, Kind::Link, "Link", kLinkMarkup, kPanelLink),
+    Spec(kControlsPanel, Kind::Link, "Link", kLinkText, kPanelLink),
 };
 constexpr int kControlCount = static_cast<int>(std::size(kControls));
 
@@ -314,7 +314,7 @@ void ConfigDialog::Build() {
         tabs_ = hwnd;
         break;
       case Kind::Link:
-        hwnd = Create(spec.parent, WC_LINK, spec.caption, WS_TABSTOP | WS_GROUP, 0, spec.box, id);
+        hwnd = Create(spec.parent, WC_STATICW, spec.caption, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_GROUP, 0, spec.box, id);
         break;
       case Kind::Preview:
         hwnd = CreateSurfaceWindow(pages_[static_cast<size_t>(spec.parent)], preview_, ToRect(spec.box), id, {});
@@ -361,7 +361,7 @@ void ConfigDialog::MakeFonts() {
   if (font_) DeleteObject(font_);
   if (linkFont_) DeleteObject(linkFont_);
   font_ = MakeFont(L"Tahoma", ScaleForDpi(kPanelFontHeight, dpi_));
-  linkFont_ = MakeFont(L"Tahoma", ScaleForDpi(kPanelFontHeight, dpi_));
+  linkFont_ = MakeFont(L"Tahoma", ScaleForDpi(kPanelFontHeight, dpi_), false, true);
 }
 
 Box ConfigDialog::PlaylistGroupBox() const {
@@ -406,7 +406,7 @@ void ConfigDialog::Layout() {
   SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(rowHeight_));
   RECT listClient;
   GetClientRect(list, &listClient);
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, listClient.right - GetSystemMetrics(SM_CXVSCROLL));
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, listClient.right);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -586,6 +586,9 @@ void ConfigDialog::Command(int id, int code, HWND control) {
         PressClose();
       }
       break;
+    case Kind::Link:
+      if (code == STN_CLICKED) shell_.Open(content_.publisherPage);
+      break;
     default:
       break;
   }
@@ -618,8 +621,6 @@ void ConfigDialog::Notify(const NMHDR& header) {
     const bool replay = !selectedByPress_ && panel_.lbEffects.itemIndex >= 0;
     selectedByPress_ = false;
     if (replay && onEffectClick) onEffectClick();
-  } else if (name == "Link" && (header.code == NM_CLICK || header.code == NM_RETURN)) {
-    shell_.Open(content_.publisherPage);
   }
 }
 
@@ -638,6 +639,12 @@ LRESULT ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(kFirstControlId + SpecIndex("btnClose"), DC_HASDEFID);
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == Find("Link")) return LinkColors(reinterpret_cast<HDC>(wParam));
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == Find("Link")) return SetLinkCursor();
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_CLOSE:
       PressClose();
       return 0;

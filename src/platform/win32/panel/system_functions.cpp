@@ -47,6 +47,17 @@ HFONT MakeFont(const wchar_t* face, int height, bool bold, bool underline) {
                      DEFAULT_PITCH | FF_SWISS, face);
 }
 
+LRESULT LinkColors(HDC dc) {
+  SetTextColor(dc, RGB(0, 0, 255));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT SetLinkCursor() {
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  return TRUE;
+}
+
 void InitPanelControls() {
   static const bool done = [] {
     INITCOMMONCONTROLSEX controls{};

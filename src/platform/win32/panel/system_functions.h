@@ -12,6 +12,10 @@ int WindowDpi(HWND window);
 RECT WindowRectForClient(RECT client, DWORD style, DWORD exStyle, int dpi);
 // A font of the given face at a character height of `height` device pixels.
 HFONT MakeFont(const wchar_t* face, int height, bool bold = false, bool underline = false);
+// A link label's look: blue text on the dialog's face; the result is WM_CTLCOLORSTATIC's.
+LRESULT LinkColors(HDC dc);
+// The hand over a link label; the result is WM_SETCURSOR's.
+LRESULT SetLinkCursor();
 // Loads the common controls the panels use (tabs, lists, track bars, spin buttons, links), once.
 void InitPanelControls();
 
