@@ -517,7 +517,12 @@ void ConfigDialog::Refresh() {
 
   // While the user types in the spin box its text stays theirs; it shows the value kept on leaving.
   HWND seconds = Find("edSeconds");
-  if (GetFocus() != seconds) SetWindowTextW(seconds, std::to_wstring(static_cast<int>(panel_.edSeconds.value)).c_str());
+  if (GetFocus() != seconds) {
+    // The spin button writes its own position into the box now and then: both show the value.
+    const int value = static_cast<int>(panel_.edSeconds.value);
+    SendMessageW(Find("edSecondsButtons"), UDM_SETPOS32, 0, value);
+    SetWindowTextW(seconds, std::to_wstring(value).c_str());
+  }
   SendMessageW(Find("tbEffectSpeed"), TBM_SETPOS, TRUE, panel_.tbEffectSpeed.position);
 
   HWND list = Find("lbEffects");
