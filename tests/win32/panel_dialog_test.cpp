@@ -70,13 +70,18 @@ std::vector<std::string> TabCaptions(HWND tabs) {
   return captions;
 }
 
+// Shown by its own style, whether its window is on screen or not.
+bool Shown(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 Size ClientSize(HWND hwnd) {
   RECT r{};
   GetClientRect(hwnd, &r);
   return {r.right, r.bottom};
 }
 
-// A panel on its own loop, shown, with the model at its design states and nothing ticked.
+// A panel on its own loop with the model at its design states and nothing ticked. It is shown
+// only where a test looks at the screen: under Wine without a window manager every window shown
+// and hidden costs about a second.
 struct PanelFixture {
   std::unique_ptr<Win32EventLoop> loop = std::move(Win32EventLoop::Create().value());
   ConfigPanel panel;
@@ -87,7 +92,7 @@ struct PanelFixture {
   int closes = 0;
   int effectClicks = 0;
 
-  void Build(bool banner = false) {
+  void Build(bool banner = false, bool show = false) {
     strings.Title = "Panel Test";
     ConfigDialogContent content;
     content.strings = &strings;
@@ -97,7 +102,7 @@ struct PanelFixture {
     ASSERT_TRUE(dialog->ok());
     dialog->onClose = [this] { ++closes; };
     dialog->onEffectClick = [this] { ++effectClicks; };
-    dialog->Show();
+    if (show) dialog->Show();
     Pump();
   }
   void Pump(int rounds = 10) {
@@ -139,8 +144,25 @@ TEST(ConfigDialog, HasTheDesignedClientAreaAtItsResolution) {
     GetWindowRect(f["PageControl"], &tabs);
     MapWindowPoints(nullptr, f.dialog->hwnd(), reinterpret_cast<POINT*>(&tabs), 2);
     EXPECT_EQ(tabs.top, ScaleForDpi((banner ? 69 : 0) + 7, dpi));
-    EXPECT_EQ(ClientSize(f["ImgPreviewTrans"]), (Size{ScaleForDpi(121, dpi) - 2, ScaleForDpi(97, dpi) - 2}));
+    const Box preview = ScaleForDpi(Box{250, 77, 121, 97}, dpi);  // Panel3, its edge one pixel wide
+    EXPECT_EQ(ClientSize(f["ImgPreviewTrans"]), (Size{preview.w - 2, preview.h - 2}));
   }
+}
+
+TEST(ConfigDialog, LaysItselfOutAgainOnAMonitorOfAnotherResolution) {
+  PanelFixture f;
+  f.Build(true);
+  RECT suggested{10, 10, 900, 700};
+  SendMessageW(f.dialog->hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(f.dialog->dpi(), 144);
+  EXPECT_EQ(ClientSize(f.dialog->hwnd()), (Size{758, 572}));  // 757.5 and 571.5, rounded up
+  RECT close{};
+  GetWindowRect(f["btnClose"], &close);
+  MapWindowPoints(nullptr, f.dialog->hwnd(), reinterpret_cast<POINT*>(&close), 2);
+  const Box expected = ScaleForDpi(Box{418, 69 + 263, 75, 25}, 144);
+  EXPECT_EQ((Box{close.left, close.top, close.right - close.left, close.bottom - close.top}), expected);
+  const Box preview = ScaleForDpi(Box{250, 77, 121, 97}, 144);  // Panel3, its edge one pixel wide
+  EXPECT_EQ(ClientSize(f["ImgPreviewTrans"]), (Size{preview.w - 2, preview.h - 2}));
 }
 
 TEST(ConfigDialog, ShowsTheModelsPagesWithTheirCaptions) {
@@ -161,7 +183,7 @@ TEST(ConfigDialog, ShowsTheModelsPagesWithTheirCaptions) {
     f.Build();
     EXPECT_EQ(TabCaptions(f["PageControl"]), c.tabs) << c.what;
     // The page on show is the first tab's.
-    EXPECT_TRUE(IsWindowVisible(f[("ts" + c.tabs.front()).c_str()]));
+    EXPECT_TRUE(Shown(f[("ts" + c.tabs.front()).c_str()]));
   }
 
   PanelFixture f;
@@ -291,9 +313,9 @@ TEST(ConfigDialog, WithOneSoundThePlaylistGroupEndsBelowRepeat) {
   f.panel.cbPlayOneRandom.visible = false;
   f.Build();
   f.dialog->ShowPage(3);
-  EXPECT_FALSE(IsWindowVisible(f["cbShuffle"]));
-  EXPECT_FALSE(IsWindowVisible(f["cbPlayOneRandom"]));
-  EXPECT_TRUE(IsWindowVisible(f["cbLoop"]));
+  EXPECT_FALSE(Shown(f["cbShuffle"]));
+  EXPECT_FALSE(Shown(f["cbPlayOneRandom"]));
+  EXPECT_TRUE(Shown(f["cbLoop"]));
   RECT group{};
   RECT loop{};
   GetWindowRect(f["GroupBox1"], &group);
@@ -319,7 +341,7 @@ TEST(ConfigDialog, EnterAndEscapePressClose) {
 
 TEST(ConfigDialog, ListClicksAskForPreviewsAndTheSurfaceIsOnScreen) {
   PanelFixture f;
-  f.Build();
+  f.Build(false, true);
   f.dialog->ShowPage(2);
   LVITEMW item{};
   item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;

@@ -379,6 +379,14 @@ void ConfigDialog::Layout() {
   const RECT frame = WindowRectForClient(client, kWindowStyle, GetWindowLongW(hwnd_, GWL_EXSTYLE), dpi_);
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame the system drew may differ from the one computed (a theme, a resolution changing
+  // under us): the client area is what must come out right.
+  RECT actual;
+  GetClientRect(hwnd_, &actual);
+  if (actual.right != client.right || actual.bottom != client.bottom) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + client.right - actual.right,
+                 frame.bottom - frame.top + client.bottom - actual.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   for (const Placed& p : placed_) {
     const ControlSpec& spec = kControls[p.spec];
