@@ -29,6 +29,8 @@ constexpr wchar_t kLinkText[] = L"This screen saver was created with Glimmerbox"
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kFirstControlId = 100;
+constexpr UINT_PTR kModalLoopTimer = 1;
+constexpr UINT kModalLoopInterval = 10;  // milliseconds
 constexpr Size kBannerPictureSize{468, 60};
 
 // Where a control sits: the banner strip, the part below it (the window's controls), or a page.
@@ -660,6 +662,19 @@ LRESULT ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_CLOSE:
       PressClose();
+      return 0;
+    // While the user drags the window or opens its menu the system runs a loop of its own: a
+    // timer of the window keeps serving the preview's paints there, so its worker is not held up.
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP:
+      SetTimer(hwnd_, kModalLoopTimer, kModalLoopInterval, nullptr);
+      return 0;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+      KillTimer(hwnd_, kModalLoopTimer);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kModalLoopTimer) loop_.ProcessPending(0);
       return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wParam);
