@@ -38,7 +38,7 @@ enum Parent : int { kBannerStrip = -2, kControlsPanel = -1, kGeneral = 0, kPosit
 
 enum class Kind { Group, Label, Check, Radio, Button, Edit, UpDown, List, Track, Tabs, Link, Preview, Banner };
 
-struct ControlSpec {
+struct ControlRow {
   int parent;
   Kind kind;
   const char* name;
@@ -47,78 +47,78 @@ struct ControlSpec {
   bool startsGroup;  // the first radio button of its group
 };
 
-constexpr ControlSpec Spec(int parent, Kind kind, const char* name, const wchar_t* caption, Box box, bool startsGroup = false) {
+constexpr ControlRow Row(int parent, Kind kind, const char* name, const wchar_t* caption, Box box, bool startsGroup = false) {
   return {parent, kind, name, caption, box, startsGroup};
 }
 
 // Every control of the panel in creation order, which is also the keyboard's order; a label comes
 // right before the control its accelerator focuses.
-const ControlSpec kControls[] = {
-    Spec(kBannerStrip, Kind::Banner, "imgBanner", L"", kBannerFrame),
-    Spec(kControlsPanel, Kind::Tabs, "PageControl", L"", kPageControl),
+const ControlRow kControls[] = {
+    Row(kBannerStrip, Kind::Banner, "imgBanner", L"", kBannerFrame),
+    Row(kControlsPanel, Kind::Tabs, "PageControl", L"", kPageControl),
 
-    Spec(kGeneral, Kind::Group, "GroupBox3", L"Image Duration", {8, 4, 375, 54}),
-    Spec(kGeneral, Kind::Label, "Label12", L"&Display each image for", {20, 27, 128, 16}),
-    Spec(kGeneral, Kind::Edit, "edSeconds", L"", {150, 24, 40, 21}),
-    Spec(kGeneral, Kind::UpDown, "edSecondsButtons", L"", {190, 24, 17, 21}),
-    Spec(kGeneral, Kind::Label, "Label13", L"seconds", {214, 27, 80, 16}),
-    Spec(kGeneral, Kind::Group, "gbOrder", L"Item Order", {8, 66, 375, 88}),
-    Spec(kGeneral, Kind::Radio, "rbSequential", L"&Sequential", {20, 86, 340, 17}, true),
-    Spec(kGeneral, Kind::Radio, "rbRandom", L"&Random", {20, 106, 340, 17}),
-    Spec(kGeneral, Kind::Radio, "rbMixed", L"&Mixed", {20, 126, 340, 17}),
-    Spec(kGeneral, Kind::Group, "GroupBox2", L"Startup", {8, 162, 375, 48}),
-    Spec(kGeneral, Kind::Check, "cbDesktop", L"S&tart image painting on Desktop", {20, 184, 340, 17}),
+    Row(kGeneral, Kind::Group, "GroupBox3", L"Image Duration", {8, 4, 375, 54}),
+    Row(kGeneral, Kind::Label, "Label12", L"&Display each image for", {20, 27, 128, 16}),
+    Row(kGeneral, Kind::Edit, "edSeconds", L"", {150, 24, 40, 21}),
+    Row(kGeneral, Kind::UpDown, "edSecondsButtons", L"", {190, 24, 17, 21}),
+    Row(kGeneral, Kind::Label, "Label13", L"seconds", {214, 27, 80, 16}),
+    Row(kGeneral, Kind::Group, "gbOrder", L"Item Order", {8, 66, 375, 88}),
+    Row(kGeneral, Kind::Radio, "rbSequential", L"&Sequential", {20, 86, 340, 17}, true),
+    Row(kGeneral, Kind::Radio, "rbRandom", L"&Random", {20, 106, 340, 17}),
+    Row(kGeneral, Kind::Radio, "rbMixed", L"&Mixed", {20, 126, 340, 17}),
+    Row(kGeneral, Kind::Group, "GroupBox2", L"Startup", {8, 162, 375, 48}),
+    Row(kGeneral, Kind::Check, "cbDesktop", L"S&tart image painting on Desktop", {20, 184, 340, 17}),
 
-    Spec(kPosition, Kind::Group, "gbSize", L"Item Size", {8, 4, 375, 128}),
-    Spec(kPosition, Kind::Radio, "rbSizeResize", L"&Resize to fit screen *", {20, 24, 340, 17}, true),
-    Spec(kPosition, Kind::Radio, "rbSizeResizeBig", L"Resize &only if too big to fit screen *", {20, 44, 340, 17}),
-    Spec(kPosition, Kind::Radio, "rbSizeStretch", L"&Stretch to fit screen", {20, 64, 340, 17}),
-    Spec(kPosition, Kind::Radio, "rbSizeNone", L"&Do not change size", {20, 84, 340, 17}),
-    Spec(kPosition, Kind::Label, "Label37", L"* Maintains aspect ratio", {20, 108, 340, 16}),
-    Spec(kPosition, Kind::Group, "gbPosition", L"Item Position", {8, 140, 375, 70}),
-    Spec(kPosition, Kind::Radio, "rbPosCenter", L"&Center", {20, 160, 340, 17}, true),
-    Spec(kPosition, Kind::Radio, "rbPosRandom", L"R&andom position", {20, 182, 340, 17}),
+    Row(kPosition, Kind::Group, "gbSize", L"Item Size", {8, 4, 375, 128}),
+    Row(kPosition, Kind::Radio, "rbSizeResize", L"&Resize to fit screen *", {20, 24, 340, 17}, true),
+    Row(kPosition, Kind::Radio, "rbSizeResizeBig", L"Resize &only if too big to fit screen *", {20, 44, 340, 17}),
+    Row(kPosition, Kind::Radio, "rbSizeStretch", L"&Stretch to fit screen", {20, 64, 340, 17}),
+    Row(kPosition, Kind::Radio, "rbSizeNone", L"&Do not change size", {20, 84, 340, 17}),
+    Row(kPosition, Kind::Label, "Label37", L"* Maintains aspect ratio", {20, 108, 340, 16}),
+    Row(kPosition, Kind::Group, "gbPosition", L"Item Position", {8, 140, 375, 70}),
+    Row(kPosition, Kind::Radio, "rbPosCenter", L"&Center", {20, 160, 340, 17}, true),
+    Row(kPosition, Kind::Radio, "rbPosRandom", L"R&andom position", {20, 182, 340, 17}),
 
-    Spec(kEffects, Kind::Group, "GroupBox9", L"Selection", {8, 4, 375, 178}),
-    Spec(kEffects, Kind::List, "lbEffects", L"", {16, 20, 224, 154}),
-    Spec(kEffects, Kind::Button, "btnSelectAll", L"Select All", {250, 20, 121, 25}),
-    Spec(kEffects, Kind::Button, "btnSelectNone", L"Select None", {250, 50, 121, 25}),
+    Row(kEffects, Kind::Group, "GroupBox9", L"Selection", {8, 4, 375, 178}),
+    Row(kEffects, Kind::List, "lbEffects", L"", {16, 20, 224, 154}),
+    Row(kEffects, Kind::Button, "btnSelectAll", L"Select All", {250, 20, 121, 25}),
+    Row(kEffects, Kind::Button, "btnSelectNone", L"Select None", {250, 50, 121, 25}),
     // Panel3: the lowered frame of 121 x 97 around the 119 x 95 preview.
-    Spec(kEffects, Kind::Preview, "ImgPreviewTrans", L"", {250, 77, 121, 97}),
-    Spec(kEffects, Kind::Group, "GroupBox6", L"Speed", {8, 188, 375, 56}),
-    Spec(kEffects, Kind::Label, "Label16", L"Smooth", {20, 212, 48, 16}),
-    Spec(kEffects, Kind::Track, "tbEffectSpeed", L"", {70, 206, 246, 30}),
-    Spec(kEffects, Kind::Label, "Label26", L"Fast", {322, 212, 48, 16}),
+    Row(kEffects, Kind::Preview, "ImgPreviewTrans", L"", {250, 77, 121, 97}),
+    Row(kEffects, Kind::Group, "GroupBox6", L"Speed", {8, 188, 375, 56}),
+    Row(kEffects, Kind::Label, "Label16", L"Smooth", {20, 212, 48, 16}),
+    Row(kEffects, Kind::Track, "tbEffectSpeed", L"", {70, 206, 246, 30}),
+    Row(kEffects, Kind::Label, "Label26", L"Fast", {322, 212, 48, 16}),
 
-    Spec(kSound, Kind::Group, "GroupBox10", L"General", {8, 4, 375, 48}),
-    Spec(kSound, Kind::Check, "cbMute", L"&Mute sounds", {20, 24, 340, 17}),
-    Spec(kSound, Kind::Group, "GroupBox1", L"Playlist", {8, 60, 375, 88}),
-    Spec(kSound, Kind::Check, "cbLoop", L"&Repeat playlist", {20, 80, 340, 17}),
-    Spec(kSound, Kind::Check, "cbShuffle", L"&Shuffle playlist item order", {20, 102, 340, 17}),
-    Spec(kSound, Kind::Check, "cbPlayOneRandom", L"S&elect and play just one random playlist item", {20, 124, 340, 17}),
+    Row(kSound, Kind::Group, "GroupBox10", L"General", {8, 4, 375, 48}),
+    Row(kSound, Kind::Check, "cbMute", L"&Mute sounds", {20, 24, 340, 17}),
+    Row(kSound, Kind::Group, "GroupBox1", L"Playlist", {8, 60, 375, 88}),
+    Row(kSound, Kind::Check, "cbLoop", L"&Repeat playlist", {20, 80, 340, 17}),
+    Row(kSound, Kind::Check, "cbShuffle", L"&Shuffle playlist item order", {20, 102, 340, 17}),
+    Row(kSound, Kind::Check, "cbPlayOneRandom", L"S&elect and play just one random playlist item", {20, 124, 340, 17}),
 
-    Spec(kBehavior, Kind::Group, "GroupBox12", L"Exit Conditions", {8, 4, 375, 110}),
-    Spec(kBehavior, Kind::Check, "cbExitMouseMove", L"&Mouse Move", {20, 24, 340, 17}),
-    Spec(kBehavior, Kind::Check, "cbExitMouseButton", L"Mouse &Button Click", {20, 46, 340, 17}),
-    Spec(kBehavior, Kind::Check, "cbExitKeyboard", L"&Keyboard Button", {20, 68, 340, 17}),
-    Spec(kBehavior, Kind::Check, "cbExitEscape", L"&ESC Button", {20, 90, 340, 17}),
+    Row(kBehavior, Kind::Group, "GroupBox12", L"Exit Conditions", {8, 4, 375, 110}),
+    Row(kBehavior, Kind::Check, "cbExitMouseMove", L"&Mouse Move", {20, 24, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitMouseButton", L"Mouse &Button Click", {20, 46, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitKeyboard", L"&Keyboard Button", {20, 68, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitEscape", L"&ESC Button", {20, 90, 340, 17}),
 
-    Spec(kControlsPanel, Kind::Button, "btnAbout", L"About...", kAboutButton),
-    Spec(kControlsPanel, Kind::Button, "btnWebsite", L"Website...", kWebsiteButton),
-    Spec(kControlsPanel, Kind::Button, "btnClose", L"Close", kCloseButton),
-    Spec(kControlsPanel, Kind::Link, "Link", kLinkText, kPanelLink),
+    Row(kControlsPanel, Kind::Button, "btnAbout", L"About...", kAboutButton),
+    Row(kControlsPanel, Kind::Button, "btnWebsite", L"Website...", kWebsiteButton),
+    Row(kControlsPanel, Kind::Button, "btnClose", L"Close", kCloseButton),
+    Row(kControlsPanel, Kind::Link, "Link", kLinkText, kPanelLink),
 };
 constexpr int kControlCount = static_cast<int>(std::size(kControls));
 
 // The playlist group ends this far below "Repeat playlist" when the other two boxes are hidden.
 constexpr int32_t kShortPlaylistMargin = 10;
 
-struct PageSpec {
+struct PageRow {
   const char* name;
   const wchar_t* caption;
   TabSheet ConfigPanel::*sheet;
 };
-const std::array<PageSpec, 5> kPages = {{
+const std::array<PageRow, 5> kPages = {{
     {"tsGeneral", L"General", &ConfigPanel::tsGeneral},
     {"tsPosition", L"Position", &ConfigPanel::tsPosition},
     {"tsEffects", L"Effects", &ConfigPanel::tsEffects},
@@ -166,7 +166,7 @@ const Binding* BindingOf(const Binding (&table)[N], std::string_view name) {
   return nullptr;
 }
 
-int SpecIndex(std::string_view name) {
+int RowIndex(std::string_view name) {
   for (int i = 0; i < kControlCount; ++i) {
     if (name == kControls[i].name) return i;
   }
@@ -194,7 +194,7 @@ void DrawBanner(BitmapView target, const std::optional<Bitmap32>& picture) {
 
 struct ConfigDialog::Placed {
   HWND hwnd;
-  int spec;  // index into kControls
+  int row;  // index into kControls
 };
 
 ConfigDialog::ConfigDialog(ConfigPanel& panel, ConfigDialogContent content, Shell& shell, DibSurface& preview,
@@ -258,75 +258,75 @@ HWND ConfigDialog::Create(int parent, const wchar_t* cls, const wchar_t* caption
 }
 
 void ConfigDialog::Build() {
-  for (const PageSpec& page : kPages) {
+  for (const PageRow& page : kPages) {
     pages_.push_back(CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, page.caption, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1,
                                      hwnd_, nullptr, GetModuleHandleW(nullptr), this));
   }
   for (int i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kControls[i];
+    const ControlRow& row = kControls[i];
     const int id = kFirstControlId + i;
     HWND hwnd = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
       case Kind::Group:
-        hwnd = Create(spec.parent, WC_BUTTONW, spec.caption, BS_GROUPBOX | WS_GROUP, 0, spec.box, id);
+        hwnd = Create(row.parent, WC_BUTTONW, row.caption, BS_GROUPBOX | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Label:
-        hwnd = Create(spec.parent, WC_STATICW, spec.caption, SS_LEFT | WS_GROUP, 0, spec.box, id);
+        hwnd = Create(row.parent, WC_STATICW, row.caption, SS_LEFT | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Check:
-        hwnd = Create(spec.parent, WC_BUTTONW, spec.caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, spec.box, id);
+        hwnd = Create(row.parent, WC_BUTTONW, row.caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Radio:
-        hwnd = Create(spec.parent, WC_BUTTONW, spec.caption,
-                      BS_AUTORADIOBUTTON | (spec.startsGroup ? WS_GROUP | WS_TABSTOP : 0), 0, spec.box, id);
+        hwnd = Create(row.parent, WC_BUTTONW, row.caption,
+                      BS_AUTORADIOBUTTON | (row.startsGroup ? WS_GROUP | WS_TABSTOP : 0), 0, row.box, id);
         break;
       case Kind::Button: {
-        const bool isClose = std::string_view(spec.name) == "btnClose";
-        hwnd = Create(spec.parent, WC_BUTTONW, spec.caption, (isClose ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_GROUP,
-                      0, spec.box, id);
+        const bool isClose = std::string_view(row.name) == "btnClose";
+        hwnd = Create(row.parent, WC_BUTTONW, row.caption, (isClose ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_GROUP,
+                      0, row.box, id);
         break;
       }
       case Kind::Edit:
-        hwnd = Create(spec.parent, WC_EDITW, L"", ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE,
-                      spec.box, id);
+        hwnd = Create(row.parent, WC_EDITW, L"", ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE,
+                      row.box, id);
         break;
       case Kind::UpDown:
-        hwnd = Create(spec.parent, UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_HOTTRACK, 0,
-                      spec.box, id);
+        hwnd = Create(row.parent, UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_HOTTRACK, 0,
+                      row.box, id);
         SendMessageW(hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(placed_.back().hwnd), 0);
         SendMessageW(hwnd, UDM_SETRANGE32, static_cast<WPARAM>(panel_.edSeconds.minValue),
                      static_cast<LPARAM>(panel_.edSeconds.maxValue));
         break;
       case Kind::List:
-        hwnd = Create(spec.parent, WC_LISTVIEWW, L"",
+        hwnd = Create(row.parent, WC_LISTVIEWW, L"",
                       LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP,
-                      WS_EX_CLIENTEDGE, spec.box, id);
+                      WS_EX_CLIENTEDGE, row.box, id);
         BuildEffectList(hwnd);
         break;
       case Kind::Track:
-        hwnd = Create(spec.parent, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | WS_TABSTOP | WS_GROUP, 0,
-                      spec.box, id);
+        hwnd = Create(row.parent, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | WS_TABSTOP | WS_GROUP, 0,
+                      row.box, id);
         SendMessageW(hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(panel_.tbEffectSpeed.minValue, panel_.tbEffectSpeed.maxValue));
         SendMessageW(hwnd, TBM_SETLINESIZE, 0, 1);
         SendMessageW(hwnd, TBM_SETPAGESIZE, 0, 1);
         break;
       case Kind::Tabs:
-        hwnd = Create(spec.parent, WC_TABCONTROLW, L"", TCS_FIXEDWIDTH | TCS_HOTTRACK | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS,
-                      0, spec.box, id);
+        hwnd = Create(row.parent, WC_TABCONTROLW, L"", TCS_FIXEDWIDTH | TCS_HOTTRACK | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS,
+                      0, row.box, id);
         tabs_ = hwnd;
         break;
       case Kind::Link:
-        hwnd = Create(spec.parent, WC_STATICW, spec.caption, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_GROUP, 0, spec.box, id);
+        hwnd = Create(row.parent, WC_STATICW, row.caption, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Preview:
-        hwnd = CreateSurfaceWindow(pages_[static_cast<size_t>(spec.parent)], preview_, ToRect(spec.box), id, {});
+        hwnd = CreateSurfaceWindow(pages_[static_cast<size_t>(row.parent)], preview_, ToRect(row.box), id, {});
         break;
       case Kind::Banner: {
         if (!content_.banner) continue;
         banner_ = std::make_unique<DibSurface>(kBannerPictureSize);
         DrawBanner(banner_->buffer(), content_.bannerPicture);
         const bool linked = !content_.strings->Bannerlink.empty();
-        hwnd = CreateSurfaceWindow(hwnd_, *banner_, ToRect(spec.box), id,
+        hwnd = CreateSurfaceWindow(hwnd_, *banner_, ToRect(row.box), id,
                                    {.sunken = true, .handCursor = linked, .onClick = [this] {
                                       if (!content_.strings->Bannerlink.empty()) shell_.Open(content_.strings->Bannerlink);
                                     }});
@@ -367,9 +367,9 @@ void ConfigDialog::MakeFonts() {
 }
 
 Box ConfigDialog::PlaylistGroupBox() const {
-  Box box = kControls[SpecIndex("GroupBox1")].box;
+  Box box = kControls[RowIndex("GroupBox1")].box;
   if (!panel_.cbShuffle.visible && !panel_.cbPlayOneRandom.visible) {
-    const Box loop = kControls[SpecIndex("cbLoop")].box;
+    const Box loop = kControls[RowIndex("cbLoop")].box;
     box.h = loop.y + loop.h + kShortPlaylistMargin - box.y;
   }
   return box;
@@ -391,12 +391,12 @@ void ConfigDialog::Layout() {
   }
 
   for (const Placed& p : placed_) {
-    const ControlSpec& spec = kControls[p.spec];
-    Box box = std::string_view(spec.name) == "GroupBox1" ? PlaylistGroupBox() : spec.box;
-    if (spec.parent == kControlsPanel) box.y += stripHeight;
+    const ControlRow& row = kControls[p.row];
+    Box box = std::string_view(row.name) == "GroupBox1" ? PlaylistGroupBox() : row.box;
+    if (row.parent == kControlsPanel) box.y += stripHeight;
     const Box scaled = ScaleForDpi(box, dpi_);
     SetWindowPos(p.hwnd, nullptr, scaled.x, scaled.y, scaled.w, scaled.h, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(p.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(spec.kind == Kind::Link ? linkFont_ : font_), FALSE);
+    SendMessageW(p.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(row.kind == Kind::Link ? linkFont_ : font_), FALSE);
   }
   SendMessageW(tabs_, TCM_SETITEMSIZE, 0, MAKELPARAM(ScaleForDpi(kTabWidth, dpi_), ScaleForDpi(kTabHeight, dpi_)));
   // The pages fill the page control's display area.
@@ -457,7 +457,7 @@ void ConfigDialog::ShowPage(int page) {
 
 HWND ConfigDialog::Find(std::string_view name) const {
   for (const Placed& p : placed_) {
-    if (name == kControls[p.spec].name) return p.hwnd;
+    if (name == kControls[p.row].name) return p.hwnd;
   }
   for (size_t i = 0; i < kPages.size(); ++i) {
     if (name == kPages[i].name) return pages_[i];
@@ -569,9 +569,9 @@ void ConfigDialog::Command(int id, int code, HWND control) {
   }
   const int index = id - kFirstControlId;
   if (index < 0 || index >= kControlCount || updating_) return;
-  const ControlSpec& spec = kControls[index];
-  const std::string_view name = spec.name;
-  switch (spec.kind) {
+  const ControlRow& row = kControls[index];
+  const std::string_view name = row.name;
+  switch (row.kind) {
     case Kind::Check:
       if (code == BN_CLICKED) {
         const CheckBinding* b = BindingOf(kChecks, name);
@@ -653,7 +653,7 @@ LRESULT ConfigDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case DM_GETDEFID:
-      return MAKELRESULT(kFirstControlId + SpecIndex("btnClose"), DC_HASDEFID);
+      return MAKELRESULT(kFirstControlId + RowIndex("btnClose"), DC_HASDEFID);
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == Find("Link")) return LinkColors(reinterpret_cast<HDC>(wParam));
       return DefWindowProcW(hwnd_, message, wParam, lParam);
