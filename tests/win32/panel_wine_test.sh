@@ -32,10 +32,17 @@ read -r -a list <<<"$(poke rect SysListView32)"
 import -window root "$out/panel-before.png"
 # The fourth entry, on its name (the box on its left would tick it).
 xdotool mousemove $(( list[0] + 60 )) $(( list[1] + 2 + 16 * 3 + 8 )) click 1
-sleep 1.5
-import -window root "$out/panel-after.png"
-for shot in before after; do crop "$out/panel-$shot.png" "$out/preview-$shot.png"; done
-differ "$out/preview-before.png" "$out/preview-after.png" || fail "the preview did not change after a click (see $out/preview-*.png)"
+crop "$out/panel-before.png" "$out/preview-before.png"
+# The preview starts within the timer's 200 ms and lasts well under a second; a loaded machine
+# gets up to 5 s.
+changed=""
+for _ in $(seq 10); do
+  sleep 0.5
+  import -window root "$out/panel-after.png"
+  crop "$out/panel-after.png" "$out/preview-after.png"
+  if differ "$out/preview-before.png" "$out/preview-after.png"; then changed=1; break; fi
+done
+[ -n "$changed" ] || fail "the preview did not change after a click (see $out/preview-*.png)"
 
 poke set "&ESC Button" || fail "no \"&ESC Button\" box"
 poke set "&Stretch to fit screen" || fail "no \"&Stretch to fit screen\" button"
