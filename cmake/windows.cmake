@@ -43,6 +43,8 @@ glimmerbox_layer(trans PUBLIC gb_raster gb_platform)
 glimmerbox_layer(slideshow PUBLIC gb_trans gb_graphics gb_package gb_settings gb_platform gb_codec gb_text)
 glimmerbox_layer(about PUBLIC gb_package)
 glimmerbox_layer(frame PUBLIC gb_slideshow gb_about gb_settings gb_platform)
+# The configuration panel and the about window (common controls version 6, through the manifest).
+glimmerbox_layer(platform/win32/panel PUBLIC gb_settings gb_trans gb_platform comctl32 user32 gdi32)
 
 # Picture decoding and glyphs through the system (WIC, GDI) come from the imaging library where it
 # is part of the tree; without it the programs decode our own formats (BMP/DIB/RLE, ICO) only and
@@ -70,9 +72,10 @@ file(COPY_FILE "${CMAKE_BINARY_DIR}/resources/glimmerbox_version.h.new" "${CMAKE
 # glimmerbox.scr: the saver, a GUI program (no console window).
 add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_main.cpp"
+  "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_panel_run.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox PRIVATE gb_frame gb_platform_headless ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox PRIVATE gb_frame gb_platform_headless gb_platform_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 

@@ -5,7 +5,9 @@
 #      pictures that change, takes "Stretch" from a value set with `wine reg add`, shows its first
 #      frame exactly as `glimmerbox render` on Linux does for the same package and settings, makes
 #      the picture on show the wallpaper on F2, and ends on that key's release leaving no temporary
-#      file.
+#      file;
+#   3. the configuration panel of that saver (panel_wine_test.sh): "/c" opens it, changes made
+#      through its controls' messages are in the registry after Close, a click plays the preview.
 # Usage: run_wine_tests.sh BUILD_WIN64 OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
 # The Wine prefix is kept in BUILD_WIN64/wine-prefix between runs (its first start takes a while).
 set -euo pipefail
@@ -128,4 +130,6 @@ cmp -s "$wallpaper_unix" "$out/items/01.bmp" || cmp -s "$wallpaper_unix" "$out/i
 wine reg query 'HKCU\Control Panel\Desktop' /v WallpaperStyle >"$out/style.txt" 2>&1 || true
 grep -q 'WallpaperStyle.*REG_SZ.*2' "$out/style.txt" || fail "Stretch = 1 did not make a stretched wallpaper: $(cat "$out/style.txt")"
 wine reg delete "$key" /f >/dev/null 2>&1 || true
+echo "3. the configuration panel"
+bash tests/win32/panel_wine_test.sh "$build" "$out" "$out/smoke.scr" "Wine Smoke"
 echo "Wine tests passed"

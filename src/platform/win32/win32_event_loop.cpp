@@ -59,6 +59,15 @@ std::unique_ptr<Timer> Win32EventLoop::CreateTimer() { return std::make_unique<W
 
 void Win32EventLoop::RemoveWindow(Win32Window* window) { std::erase(windows_, window); }
 
+void Win32EventLoop::RemoveDialog(HWND dialog) { std::erase(dialogs_, dialog); }
+
+bool Win32EventLoop::IsDialogMessageOfOurs(MSG& msg) {
+  for (HWND dialog : dialogs_) {
+    if ((msg.hwnd == dialog || IsChild(dialog, msg.hwnd)) && IsDialogMessageW(dialog, &msg)) return true;
+  }
+  return false;
+}
+
 void Win32EventLoop::RemoveTimer(Win32Timer* timer) { std::erase(timers_, timer); }
 
 void Win32EventLoop::RequestQuit() {
@@ -148,6 +157,7 @@ void Win32EventLoop::PumpOnce(uint32_t timeoutMs) {
       RequestQuit();
       break;
     }
+    if (IsDialogMessageOfOurs(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -173,6 +183,10 @@ void Win32EventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
 
 void Win32EventLoop::Run() {
   while (!quitting_) PumpOnce(MillisecondsToNextTimer());
+}
+
+void Win32EventLoop::RunUntil(const std::function<bool()>& done) {
+  while (!quitting_ && !done()) PumpOnce(MillisecondsToNextTimer());
 }
 
 // Like a window-system timer: changing the interval or enabling restarts the count.

@@ -32,6 +32,9 @@ class Win32EventLoop final : public EventLoop, public MainThread {
   MainThread& mainThread() override { return *this; }
   std::unique_ptr<Timer> CreateTimer() override;
   void Run() override;
+  // Runs the loop until `done` says so or Quit is called: a modal window's own loop, which goes on
+  // serving the main thread's work and the timers.
+  void RunUntil(const std::function<bool()>& done);
   void Quit() override { quitting_ = true; }
   bool quitting() const override { return quitting_; }
   void SetQuitRequestHandler(std::function<void()> handler) override { onQuitRequest_ = std::move(handler); }
@@ -51,6 +54,10 @@ class Win32EventLoop final : public EventLoop, public MainThread {
 
   void AddWindow(Win32Window* window) { windows_.push_back(window); }
   void RemoveWindow(Win32Window* window);
+  // Windows whose keyboard navigation the loop handles as a dialog's (Tab, mnemonics, Enter,
+  // Escape), for them and their children.
+  void AddDialog(HWND dialog) { dialogs_.push_back(dialog); }
+  void RemoveDialog(HWND dialog);
   void AddTimer(Win32Timer* timer) { timers_.push_back(timer); }
   void RemoveTimer(Win32Timer* timer);
 
@@ -61,6 +68,7 @@ class Win32EventLoop final : public EventLoop, public MainThread {
   uint32_t MillisecondsToNextTimer() const;
   void PushTask(struct Win32Task* task);
   void PresentWindows();
+  bool IsDialogMessageOfOurs(MSG& msg);
 
   DWORD mainThreadId_;
   HANDLE wake_ = nullptr;  // auto-reset event set for every task
@@ -69,6 +77,7 @@ class Win32EventLoop final : public EventLoop, public MainThread {
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::vector<Win32Window*> windows_;
+  std::vector<HWND> dialogs_;
   std::vector<Win32Timer*> timers_;
 };
 

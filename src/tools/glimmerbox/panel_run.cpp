@@ -20,8 +20,6 @@ namespace gb {
 namespace {
 
 constexpr int kFailureStatus = 1;
-// A banner section larger than this is no banner picture anyone made for a 468 x 60 area.
-constexpr int64_t kMaxBannerBytes = int64_t{16} << 20;
 
 // The frames a script asked for; one that cannot be written is said on stderr and the panel goes on.
 void WriteFrame(const std::filesystem::path& file, ConstBitmapView picture) {
@@ -124,19 +122,6 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
 }
 
 }  // namespace
-
-std::optional<Bitmap32> ReadBannerPicture(const std::filesystem::path& exe, const PackageHeader& header,
-                                          const PictureCodecs& codecs) {
-  if (header.BannerSize <= 0 || header.BannerSize > kMaxBannerBytes) return std::nullopt;
-  auto file = InputFile::Open(exe);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(header.BannerSize));
-  if (!file->ReadAt(LayoutOf(header).bannerStart, bytes)) return std::nullopt;
-  // Whatever the section holds that is no picture leaves the banner area empty: no message.
-  auto picture = codecs.DecodeSniffed(bytes);
-  if (!picture) return std::nullopt;
-  return std::move(picture).value();
-}
 
 PanelSession::PanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
                            const PictureCodecs& codecs, std::filesystem::path exe)

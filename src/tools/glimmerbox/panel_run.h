@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "frame/banner_picture.h"
 #include "frame/command_line.h"
 #include "frame/effect_preview.h"
 #include "frame/ss_window.h"
@@ -20,11 +21,6 @@ namespace gb {
 
 class FontEngine;
 class PictureCodecs;
-
-// The banner section's picture, when the section holds one in any format we decode; nothing when
-// there is no banner or it is no picture.
-std::optional<Bitmap32> ReadBannerPicture(const std::filesystem::path& exe, const PackageHeader& header,
-                                          const PictureCodecs& codecs);
 
 // One configuration run: the main window object on GTK's services, the panel window and the
 // effect preview. Also the main window object's Window: its screen is the preview surface.

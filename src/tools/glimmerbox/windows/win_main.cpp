@@ -2,8 +2,8 @@
 // saver full screen, "/p 1234" or "/p:1234" the preview inside the display settings' window, "/c"
 // or "/c:1234" (or nothing) the configuration, "/a 1234" the password change.
 //
-// The configuration has no window of its own yet: it writes the settings in force to the registry,
-// as closing the panel does. The password change ends at once: current Windows locks the session
+// The configuration shows the panel dialog (win_panel_run.h); closing it stores every setting in
+// the registry. The password change ends at once: current Windows locks the session
 // itself after a saver when the user asks for it, so there is no saver password to change, and the
 // saver's own password check always lets it close.
 #include <chrono>
@@ -18,30 +18,19 @@
 #include "codec/picture_codecs.h"
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
-#include "platform/headless/headless_services.h"
 #include "platform/program.h"
 #include "platform/system_dirs.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_services.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
+#include "win_panel_run.h"
 
 namespace gb {
 namespace {
 
 constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 2;
-
-int RunConfig(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
-              const std::filesystem::path& exe) {
-  HeadlessServices platform({.window = {505, 381}});
-  TSSWindow main(role, platform.Services(store, fonts, codecs), exe, platform.window());
-  if (main.Start()) main.FormClose();
-  if (!main.failure().empty()) return kFailureStatus;
-  std::fprintf(stderr, "glimmerbox: this build has no configuration window yet; the settings of \"%s\" are kept in %s\\%s\n",
-               main.title().c_str(), store.Location().c_str(), main.title().c_str());
-  return 0;
-}
 
 // For start-up timing by scripts: says on stderr when the first item went to the screen, as
 // wall-clock microseconds since the epoch.
@@ -107,7 +96,7 @@ int Run(const std::vector<std::string>& args) {
     return kFailureStatus;
   }
   const PictureCodecs codecs = MakeSystemPictureCodecs();
-  if (role.role == Role::Config) return RunConfig(role, store, **fonts, codecs, exe);
+  if (role.role == Role::Config) return RunWin32Panel(role, store, **fonts, codecs, exe);
   return RunSaver(role, store, **fonts, codecs, exe);
 }
 
