@@ -38,7 +38,9 @@ std::string NotALibrary() {
   const std::filesystem::path dir = std::filesystem::path(GB_TEST_OUT_DIR) / "shared_library";
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "not-a-library.so";
-  std::ofstream(file) << "plain text, no ELF header\n";
+  // Longer than an ELF header, so the loader reads it and finds none.
+  std::ofstream out(file);
+  for (int i = 0; i < 20; ++i) out << "plain text, no library\n";
   return file.string();
 }
 
@@ -47,7 +49,7 @@ TEST(SharedLibrary, FailuresSayWhatIsMissing) {
   const FailureCase cases[] = {
       {"no such library", "libglimmerbox-missing.so.7", nullptr,
        {"cannot load libglimmerbox-missing.so.7: ", "No such file"}},
-      {"a file that is no library", text, nullptr, {"cannot load " + text + ": ", "ELF"}},
+      {"a file that is no library", text, nullptr, {"cannot load " + text + ": ", "invalid ELF header"}},
       {"no such function", "libm.so.6", "glimmerbox_no_such_function",
        {"libm.so.6 has no function glimmerbox_no_such_function"}},
   };
