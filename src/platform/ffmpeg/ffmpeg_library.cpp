@@ -52,8 +52,8 @@ Result<LoadedFfmpeg> LoadFfmpeg() {
 }  // namespace
 
 Result<const FfmpegFunctions*> Ffmpeg() {
-  // Never freed: media opened from the libraries may outlive every owner the program knows of
-  // until the process exits, and must not find their code unloaded under them.
+  // Never freed: the libraries stay loaded until the process ends, so nothing decoded with them
+  // that is still open at exit meets their code unloaded.
   static const Result<LoadedFfmpeg>* const loaded = new Result<LoadedFfmpeg>(LoadFfmpeg());
   if (!*loaded) return loaded->error();
   return &(*loaded)->functions;
