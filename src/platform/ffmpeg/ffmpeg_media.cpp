@@ -4,16 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ffmpeg/ffmpeg_library.h"
 #include "raster/draw.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace gb {
 
@@ -22,29 +14,36 @@ namespace {
 constexpr int64_t kMaxDurationMs = 24LL * 3600 * 1000;
 constexpr int64_t kMinDurationMs = 50;
 
+// FFmpeg's functions, for everything below: OpenFfmpegMedia has loaded them before any of it runs.
+const FfmpegFunctions& Av() {
+  Result<const FfmpegFunctions*> av = Ffmpeg();
+  GB_ASSERT(av.ok());
+  return **av;
+}
+
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Av().av_strerror(code, text, sizeof text);
   return text;
 }
 
 struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const { Av().avformat_close_input(&c); }
 };
 struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
 };
 struct ScaleFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  void operator()(SwsContext* s) const { Av().sws_freeContext(s); }
 };
 struct ResampleFreer {
-  void operator()(SwrContext* s) const { swr_free(&s); }
+  void operator()(SwrContext* s) const { Av().swr_free(&s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
@@ -53,22 +52,22 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 Result<FormatPtr> OpenFormat(const std::filesystem::path& file) {
   AVFormatContext* raw = nullptr;
-  int rc = avformat_open_input(&raw, file.c_str(), nullptr, nullptr);
+  int rc = Av().avformat_open_input(&raw, file.c_str(), nullptr, nullptr);
   if (rc < 0) return Fail("cannot open " + file.string() + ": " + AvError(rc));
   FormatPtr format(raw);
-  rc = avformat_find_stream_info(format.get(), nullptr);
+  rc = Av().avformat_find_stream_info(format.get(), nullptr);
   if (rc < 0) return Fail("cannot read " + file.string() + ": " + AvError(rc));
   return format;
 }
 
 Result<CodecPtr> OpenDecoder(const AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = Av().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return Fail("no decoder for this stream");
-  CodecPtr context(avcodec_alloc_context3(codec));
+  CodecPtr context(Av().avcodec_alloc_context3(codec));
   if (!context) return Fail("out of memory");
-  if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return Fail("bad stream parameters");
+  if (Av().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return Fail("bad stream parameters");
   context->thread_count = 1;
-  if (int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return Fail("cannot open decoder: " + AvError(rc));
+  if (int rc = Av().avcodec_open2(context.get(), codec, nullptr); rc < 0) return Fail("cannot open decoder: " + AvError(rc));
   return context;
 }
 
@@ -80,25 +79,25 @@ bool SaneSize(int w, int h) {
 class StreamDecoder {
  public:
   StreamDecoder(FormatPtr format, CodecPtr codec, int stream)
-      : format_(std::move(format)), codec_(std::move(codec)), stream_(stream), packet_(av_packet_alloc()) {}
+      : format_(std::move(format)), codec_(std::move(codec)), stream_(stream), packet_(Av().av_packet_alloc()) {}
 
   // The next frame into frame; false at the end of the stream. An error for a damaged stream.
   Result<bool> Next(AVFrame* frame) {
     for (;;) {
-      int rc = avcodec_receive_frame(codec_.get(), frame);
+      int rc = Av().avcodec_receive_frame(codec_.get(), frame);
       if (rc == 0) return true;
       if (rc == AVERROR_EOF) return false;
       if (rc != AVERROR(EAGAIN)) return Fail("decoding failed: " + AvError(rc));
       if (flushed_) return false;
-      rc = av_read_frame(format_.get(), packet_.get());
+      rc = Av().av_read_frame(format_.get(), packet_.get());
       if (rc == AVERROR_EOF) {
         flushed_ = true;
-        avcodec_send_packet(codec_.get(), nullptr);
+        Av().avcodec_send_packet(codec_.get(), nullptr);
         continue;
       }
       if (rc < 0) return Fail("reading failed: " + AvError(rc));
-      if (packet_->stream_index == stream_) rc = avcodec_send_packet(codec_.get(), packet_.get());
-      av_packet_unref(packet_.get());
+      if (packet_->stream_index == stream_) rc = Av().avcodec_send_packet(codec_.get(), packet_.get());
+      Av().av_packet_unref(packet_.get());
       if (rc < 0 && rc != AVERROR(EAGAIN)) return Fail("damaged packet: " + AvError(rc));
     }
   }
@@ -119,7 +118,7 @@ class FfmpegMedia final : public MediaSource {
   FfmpegMedia(std::filesystem::path file, uint32_t duration, Rect natural, std::unique_ptr<StreamDecoder> video,
               bool hasSound)
       : file_(std::move(file)), duration_(duration), natural_(natural), video_(std::move(video)),
-        hasSound_(hasSound), current_(av_frame_alloc()), next_(av_frame_alloc()) {}
+        hasSound_(hasSound), current_(Av().av_frame_alloc()), next_(Av().av_frame_alloc()) {}
 
   uint32_t durationMs() const override { return duration_; }
   Rect natural() const override { return natural_; }
@@ -149,7 +148,7 @@ class FfmpegMedia final : public MediaSource {
 
  private:
   Status FetchNext() {
-    av_frame_unref(next_.get());
+    Av().av_frame_unref(next_.get());
     Result<bool> got = video_->Next(next_.get());
     if (!got) return got.error();
     haveNext_ = *got;
@@ -165,7 +164,7 @@ class FfmpegMedia final : public MediaSource {
     if (pts == AV_NOPTS_VALUE) return nextMs_;
     AVStream* s = video_->stream();
     int64_t start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-    int64_t ms = av_rescale_q(pts - start, s->time_base, AVRational{1, 1000});
+    int64_t ms = Av().av_rescale_q(pts - start, s->time_base, AVRational{1, 1000});
     return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, duration_));
   }
 
@@ -176,13 +175,13 @@ class FfmpegMedia final : public MediaSource {
     const bool sameSize = f->width == dest.width && f->height == dest.height;
     if (!sameSize && converted_.size() != Size{f->width, f->height}) converted_.SetSize(f->width, f->height);
     BitmapView target = sameSize ? dest : converted_.view();
-    convert_.reset(sws_getCachedContext(convert_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+    convert_.reset(Av().sws_getCachedContext(convert_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                         target.width, target.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                         nullptr));
     if (!convert_) return Fail("cannot convert this video");
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(target.pixels), nullptr, nullptr, nullptr};
     int pitches[4] = {static_cast<int>(target.pitch * sizeof(Pixel)), 0, 0, 0};
-    sws_scale(convert_.get(), f->data, f->linesize, 0, f->height, planes, pitches);
+    Av().sws_scale(convert_.get(), f->data, f->linesize, 0, f->height, planes, pitches);
     if (!sameSize) DrawScaledLinear(dest, dest.bounds(), converted_);
     return {};
   }
@@ -208,7 +207,7 @@ Result<std::vector<int16_t>> FfmpegMedia::Sound(uint32_t ms) {
   // The sound is read from a decoder of its own, so it does not disturb the video's position.
   FormatPtr format;
   GB_TRY_ASSIGN(format, OpenFormat(file_));
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  int index = Av().av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return out;
   CodecPtr codec;
   GB_TRY_ASSIGN(codec, OpenDecoder(format->streams[index]));
@@ -218,23 +217,23 @@ Result<std::vector<int16_t>> FfmpegMedia::Sound(uint32_t ms) {
   }
   SwrContext* raw = nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kTrackRate, &c->ch_layout, c->sample_fmt, c->sample_rate,
+  if (Av().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kTrackRate, &c->ch_layout, c->sample_fmt, c->sample_rate,
                           0, nullptr) < 0) {
     return Fail("cannot convert this sound");
   }
   std::unique_ptr<SwrContext, ResampleFreer> resample(raw);
-  if (swr_init(raw) < 0) return Fail("cannot convert this sound");
+  if (Av().swr_init(raw) < 0) return Fail("cannot convert this sound");
   StreamDecoder decoder(std::move(format), std::move(codec), index);
   const size_t wanted = static_cast<size_t>(uint64_t{ms} * kTrackRate / 1000) * 2;
   out.reserve(wanted);
-  FramePtr frame(av_frame_alloc());
+  FramePtr frame(Av().av_frame_alloc());
   std::vector<int16_t> chunk;
   auto append = [&](const uint8_t** data, int samples) {
-    const int room = swr_get_out_samples(raw, samples);
+    const int room = Av().swr_get_out_samples(raw, samples);
     if (room <= 0) return;
     chunk.resize(static_cast<size_t>(room) * 2);
     uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(chunk.data())};
-    const int made = swr_convert(raw, outPlanes, room, data, samples);
+    const int made = Av().swr_convert(raw, outPlanes, room, data, samples);
     if (made > 0) out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<size_t>(made) * 2);
   };
   while (out.size() < wanted) {
@@ -242,7 +241,7 @@ Result<std::vector<int16_t>> FfmpegMedia::Sound(uint32_t ms) {
     if (!got) return got.error();
     if (!*got) break;
     append(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-    av_frame_unref(frame.get());
+    Av().av_frame_unref(frame.get());
   }
   append(nullptr, 0);
   if (out.size() > wanted) out.resize(wanted);
@@ -252,14 +251,16 @@ Result<std::vector<int16_t>> FfmpegMedia::Sound(uint32_t ms) {
 }  // namespace
 
 Result<std::unique_ptr<MediaSource>> OpenFfmpegMedia(const std::filesystem::path& file) {
-  av_log_set_level(AV_LOG_QUIET);
+  Result<const FfmpegFunctions*> loaded = Ffmpeg();
+  if (!loaded) return loaded.error();
+  Av().av_log_set_level(AV_LOG_QUIET);
   FormatPtr format;
   GB_TRY_ASSIGN(format, OpenFormat(file));
-  const int videoIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const int audioIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int videoIndex = Av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int audioIndex = Av().av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (videoIndex < 0 && audioIndex < 0) return Fail("no sound or video in " + file.string());
   if (format->duration == AV_NOPTS_VALUE || format->duration <= 0) return Fail("unknown length");
-  const int64_t durationMs = av_rescale(format->duration, 1000, AV_TIME_BASE);
+  const int64_t durationMs = Av().av_rescale(format->duration, 1000, AV_TIME_BASE);
   if (durationMs > kMaxDurationMs) return Fail("absurd length");
   // A looped playlist of a file that ends as it starts would replay it forever at one instant of
   // the virtual clock.

@@ -1,8 +1,5 @@
 #include "platform/mpv/mpv_media_player.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
@@ -10,6 +7,7 @@
 #include <system_error>
 
 #include "platform/mpv/midi_render.h"
+#include "platform/mpv/mpv_library.h"
 #include "raster/draw.h"
 
 namespace gb {
@@ -48,15 +46,16 @@ MpvMediaPlayer::MpvMediaPlayer(MainThread& mainThread, std::string audioOutput)
 
 // libmpv starts with the first file: a show without sound or clips never loads it, starts sooner
 // and runs no threads of libmpv's (an error box is shown from a forked process, which wants as few
-// other threads as possible). A start that failed is not tried again.
+// other threads as possible). A start that failed is not tried again: the show goes on without
+// sound or clips, as it does when the library is not installed.
 Status MpvMediaPlayer::Start() {
   if (mpv_) return {};
   if (!startError_.empty()) return Fail(startError_);
-  mpv_handle* mpv = mpv_create();
-  if (!mpv) {
-    startError_ = "libmpv could not start";
-    return Fail(startError_);
-  }
+  Result<const MpvFunctions*> lib = Mpv();
+  if (!lib) return StartFailed(lib.message());
+  lib_ = *lib;
+  mpv_handle* mpv = lib_->mpv_create();
+  if (!mpv) return StartFailed("libmpv could not start");
   // No user configuration, no scripts, end of file exactly at the end (not early for gapless
   // playback), and a missing sound device is a silent output rather than an error.
   const char* options[][2] = {
@@ -69,13 +68,11 @@ Status MpvMediaPlayer::Start() {
       // Frames are scaled in software for our bitmap: the fast scaler keeps up at full screen.
       {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
   };
-  for (auto& option : options) mpv_set_option_string(mpv, option[0], option[1]);
-  if (!audioOutput_.empty()) mpv_set_option_string(mpv, "ao", audioOutput_.c_str());
-  if (mpv_initialize(mpv) < 0) {
-    mpv_terminate_destroy(mpv);
-    startError_ = "libmpv could not start";
-    std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", startError_.c_str());
-    return Fail(startError_);
+  for (auto& option : options) lib_->mpv_set_option_string(mpv, option[0], option[1]);
+  if (!audioOutput_.empty()) lib_->mpv_set_option_string(mpv, "ao", audioOutput_.c_str());
+  if (lib_->mpv_initialize(mpv) < 0) {
+    lib_->mpv_terminate_destroy(mpv);
+    return StartFailed("libmpv could not start");
   }
   mpv_ = mpv;
   auto* target = new CallbackTarget{&mainThread_, self_};
@@ -84,16 +81,23 @@ Status MpvMediaPlayer::Start() {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
-  if (render_) mpv_render_context_set_update_callback(render_, &MpvMediaPlayer::OnRenderUpdate, target);
-  mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, target);
+  if (lib_->mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
+  if (render_) lib_->mpv_render_context_set_update_callback(render_, &MpvMediaPlayer::OnRenderUpdate, target);
+  lib_->mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, target);
   return {};
+}
+
+// Said once: every later Open fails with the same error without a word.
+Status MpvMediaPlayer::StartFailed(const std::string& why) {
+  startError_ = why;
+  std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", startError_.c_str());
+  return Fail(startError_);
 }
 
 MpvMediaPlayer::~MpvMediaPlayer() {
   *self_ = nullptr;
-  if (render_) mpv_render_context_free(render_);
-  if (mpv_) mpv_terminate_destroy(mpv_);
+  if (render_) lib_->mpv_render_context_free(render_);
+  if (mpv_) lib_->mpv_terminate_destroy(mpv_);
   delete static_cast<CallbackTarget*>(callbackTarget_);
   if (!midiWav_.empty()) RemoveQuietly(midiWav_);
 }
@@ -115,8 +119,8 @@ void MpvMediaPlayer::OnRenderUpdate(void* context) {
 Status MpvMediaPlayer::LoadFile(const std::filesystem::path& file) {
   std::string path = file.string();
   const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
-  mpv_set_property_string(mpv_, "pause", "yes");
-  if (mpv_command(mpv_, command) < 0) return Fail("cannot open " + path);
+  lib_->mpv_set_property_string(mpv_, "pause", "yes");
+  if (lib_->mpv_command(mpv_, command) < 0) return Fail("cannot open " + path);
   return WaitForLoad();
 }
 
@@ -125,7 +129,7 @@ Status MpvMediaPlayer::LoadFile(const std::filesystem::path& file) {
 Status MpvMediaPlayer::WaitForLoad() {
   bool started = false;
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, kLoadTimeoutSeconds);
+    mpv_event* event = lib_->mpv_wait_event(mpv_, kLoadTimeoutSeconds);
     switch (event->event_id) {
       case MPV_EVENT_NONE:
         return Fail("opening timed out");
@@ -158,8 +162,8 @@ Status MpvMediaPlayer::Open(const std::filesystem::path& file) {
   loaded_ = true;
   int64_t w = 0, h = 0;
   natural_ = {};
-  if (mpv_get_property(mpv_, "current-tracks/video/demux-w", MPV_FORMAT_INT64, &w) >= 0 &&
-      mpv_get_property(mpv_, "current-tracks/video/demux-h", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0 &&
+  if (lib_->mpv_get_property(mpv_, "current-tracks/video/demux-w", MPV_FORMAT_INT64, &w) >= 0 &&
+      lib_->mpv_get_property(mpv_, "current-tracks/video/demux-h", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0 &&
       w <= 16384 && h <= 16384) {
     natural_ = Rect::FromSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
   }
@@ -170,14 +174,14 @@ Status MpvMediaPlayer::Play() {
   if (!loaded_) return Fail("nothing open to play");
   notify_ = true;
   playing_ = true;
-  if (mpv_set_property_string(mpv_, "pause", "no") < 0) return Fail("cannot play");
+  if (lib_->mpv_set_property_string(mpv_, "pause", "no") < 0) return Fail("cannot play");
   return {};
 }
 
 void MpvMediaPlayer::Close() {
   if (loaded_) {
     const char* command[] = {"stop", nullptr};
-    mpv_command(mpv_, command);
+    lib_->mpv_command(mpv_, command);
   }
   loaded_ = false;
   playing_ = false;
@@ -196,7 +200,7 @@ void MpvMediaPlayer::SetDisplay(Screen* screen, Rect destination) {
 void MpvMediaPlayer::DrainEvents() {
   if (!mpv_) return;
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = lib_->mpv_wait_event(mpv_, 0);
     if (event->event_id == MPV_EVENT_NONE) return;
     if (event->event_id != MPV_EVENT_END_FILE || !playing_) continue;
     const auto* end = static_cast<const mpv_event_end_file*>(event->data);
@@ -211,7 +215,7 @@ void MpvMediaPlayer::DrainEvents() {
 
 void MpvMediaPlayer::RenderFrame() {
   if (!render_) return;
-  const uint64_t flags = mpv_render_context_update(render_);
+  const uint64_t flags = lib_->mpv_render_context_update(render_);
   if (!(flags & MPV_RENDER_UPDATE_FRAME)) return;
   if (!screen_ || destination_.IsEmpty() || !playing_) {
     // A frame nobody shows still has to be taken, or libmpv waits for it.
@@ -223,7 +227,7 @@ void MpvMediaPlayer::RenderFrame() {
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, &pixel},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(render_, params);
+    lib_->mpv_render_context_render(render_, params);
     return;
   }
   // Frames go straight into the screen's buffer when the area lies inside it, else through our
@@ -243,7 +247,7 @@ void MpvMediaPlayer::RenderFrame() {
                                {MPV_RENDER_PARAM_SW_POINTER, target.pixels},
                                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTarget},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_render(render_, params) < 0) return;
+  if (lib_->mpv_render_context_render(render_, params) < 0) return;
   SetAlpha(target, 255);  // bgr0 leaves the fourth byte 0
   if (!inside) CopyRect(buffer, {destination_.left, destination_.top}, frame_, frame_.bounds());
   screen_->Invalidate(destination_);
@@ -253,7 +257,7 @@ void MpvMediaPlayer::RenderFrame() {
 
 int64_t MpvMediaPlayer::framesDropped() const {
   int64_t dropped = 0;
-  if (mpv_) mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &dropped);
+  if (mpv_) lib_->mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &dropped);
   return dropped;
 }
 

@@ -3,6 +3,8 @@
 // the main thread; libmpv's own threads only post to the main thread. No sound device is no
 // error: libmpv then plays to a null output, at the same pace. MIDI files, which libmpv cannot
 // play, are rendered to PCM by FluidSynth with a General MIDI sound font first and played as WAV.
+// Both libraries are loaded with the first file that needs them; without them the show goes on
+// silently and its clips are skipped.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,8 @@ struct mpv_handle;
 struct mpv_render_context;
 
 namespace gb {
+
+struct MpvFunctions;
 
 class MpvMediaPlayer final : public MediaPlayer {
  public:
@@ -43,6 +47,7 @@ class MpvMediaPlayer final : public MediaPlayer {
  private:
   MpvMediaPlayer(MainThread& mainThread, std::string audioOutput);
   Status Start();
+  Status StartFailed(const std::string& why);
   static void OnWakeup(void* self);
   static void OnRenderUpdate(void* self);
   void DrainEvents();
@@ -52,8 +57,9 @@ class MpvMediaPlayer final : public MediaPlayer {
 
   MainThread& mainThread_;
   std::string audioOutput_;
-  mpv_handle* mpv_ = nullptr;  // null until the first Open
-  std::string startError_;     // why libmpv could not start, once it failed
+  const MpvFunctions* lib_ = nullptr;  // libmpv, loaded by the first Open
+  mpv_handle* mpv_ = nullptr;          // null until the first Open
+  std::string startError_;             // why libmpv could not start, once it failed
   mpv_render_context* render_ = nullptr;
   // Shared with the callbacks posted to the main thread: a post arriving after the player is gone
   // finds it cleared.

@@ -1,0 +1,51 @@
+// FFmpeg's functions, taken from its libraries when the first clip or sound is opened rather than
+// linked: loading them (and the many libraries they need) costs more than the rest of the
+// program's start, and most runs never decode a clip. The types come from FFmpeg's own headers,
+// so a call reads as it would on the linked libraries: `av.avformat_open_input(...)`.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "base/result.h"
+
+namespace gb {
+
+// Every function the decoder calls, by the library that has it.
+#define GB_AVUTIL_FUNCTIONS(X)                                                                      \
+  X(av_log_set_level) X(av_strerror) X(av_rescale) X(av_rescale_q) X(av_frame_alloc) X(av_frame_free) \
+  X(av_frame_unref)
+#define GB_AVCODEC_FUNCTIONS(X)                                                                     \
+  X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                           \
+  X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet) X(avcodec_receive_frame)   \
+  X(av_packet_alloc) X(av_packet_free) X(av_packet_unref)
+#define GB_AVFORMAT_FUNCTIONS(X)                                                                    \
+  X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_find_best_stream)  \
+  X(av_read_frame)
+#define GB_SWSCALE_FUNCTIONS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
+#define GB_SWRESAMPLE_FUNCTIONS(X)                                                                  \
+  X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_get_out_samples) X(swr_free)
+
+struct FfmpegFunctions {
+#define GB_FFMPEG_FIELD(name) decltype(&::name) name = nullptr;
+  GB_AVUTIL_FUNCTIONS(GB_FFMPEG_FIELD)
+  GB_AVCODEC_FUNCTIONS(GB_FFMPEG_FIELD)
+  GB_AVFORMAT_FUNCTIONS(GB_FFMPEG_FIELD)
+  GB_SWSCALE_FUNCTIONS(GB_FFMPEG_FIELD)
+  GB_SWRESAMPLE_FUNCTIONS(GB_FFMPEG_FIELD)
+#undef GB_FFMPEG_FIELD
+};
+
+// The system's FFmpeg libraries (the versions the program was built against), loaded on the first
+// call from whichever thread makes it; every later call returns the same table, or the same error
+// when a library or one of its functions is missing. Once loaded they stay loaded until the
+// process ends.
+Result<const FfmpegFunctions*> Ffmpeg();
+
+}  // namespace gb

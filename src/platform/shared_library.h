@@ -1,0 +1,71 @@
+// SharedLibrary: a library of the system loaded while the program runs rather than when it starts.
+// The media libraries (and the many libraries they need in turn) cost a noticeable part of a
+// second to load; the configuration panel never uses them and a show without sound or clips never
+// does either, so those programs start without them and load them on first use.
+//
+// platform/posix/shared_library.cpp implements it with dlopen (symbols kept local to the library),
+// platform/win32/shared_library.cpp with LoadLibraryW. Names are the system's names for the
+// library: a SONAME such as "libmpv.so.2", a DLL name, or a path.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "base/result.h"
+
+namespace gb {
+
+class SharedLibrary {
+ public:
+  // The library loaded with everything it needs; an error with the system's own text when it
+  // cannot be found or loaded.
+  static Result<SharedLibrary> Open(const std::string& name);
+
+  SharedLibrary(SharedLibrary&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
+  SharedLibrary& operator=(SharedLibrary&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+      name_ = std::move(other.name_);
+    }
+    return *this;
+  }
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+  // Unloads the library: no function taken from it may be called afterwards.
+  ~SharedLibrary() { Close(); }
+
+  // The function `symbol` as the pointer type F (typically decltype(&::function) of the library's
+  // own header); an error naming the symbol and the library when it has none by that name.
+  template <typename F>
+  Result<F> Function(const char* symbol) const {
+    static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>, "F is a function pointer");
+    Result<void*> address = Address(symbol);
+    if (!address) return address.error();
+    return reinterpret_cast<F>(*address);
+  }
+
+  // Sets `function` to the function `symbol`, of the pointer type the variable has: for filling a
+  // table of a library's functions.
+  template <typename F>
+  Status Load(F& function, const char* symbol) const {
+    Result<F> found = Function<F>(symbol);
+    if (!found) return found.error();
+    function = *found;
+    return {};
+  }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  SharedLibrary(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  Result<void*> Address(const char* symbol) const;
+  void Close();
+
+  void* handle_ = nullptr;
+  std::string name_;
+};
+
+}  // namespace gb
