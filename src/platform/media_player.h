@@ -36,6 +36,9 @@ class MediaPlayer {
   // rectangle it covered: what the window keeps above the video (an overlay box) is drawn again.
   void SetFramePaintedHandler(std::function<void(Rect)> onFramePainted) { onFramePainted_ = std::move(onFramePainted); }
 
+  // Readies the player for a first file to come (a show with clips), so that file is not late:
+  // loading and starting what the player needs may take a moment, which it may spend meanwhile.
+  virtual void Prepare() {}
   // Closes what is open, then opens file. An error when the file cannot be opened or is not media.
   virtual Status Open(const std::filesystem::path& file) = 0;
   // Plays the open file from its beginning and turns the notice request on.

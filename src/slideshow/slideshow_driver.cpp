@@ -91,6 +91,9 @@ Status SlideshowDriver::Load(Show show) {
   if (player_ && !isPreview_) {
     player_->SetNoticeHandler([this](MediaNotice notice) { MPlayNotify(notice); });
     player_->SetFramePaintedHandler([this](Rect area) { RedrawOverlayPanel(area); });
+    if (std::any_of(show_.Items.begin(), show_.Items.end(), [](const auto& item) { return IsClipExtension(item.Ext); })) {
+      player_->Prepare();
+    }
   }
   renderer_->SetRestartTimer([self = std::weak_ptr<SlideshowDriver*>(self_)] {
     if (auto driver = self.lock()) (*driver)->RestartTimer();

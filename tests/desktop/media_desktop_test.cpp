@@ -78,7 +78,12 @@ class MpvDesktop : public ::testing::Test {
   Clock::time_point noticeAt_;
 };
 
-TEST_F(MpvDesktop, AClipPlaysIntoTheWindowToItsEnd) {
+// Played as it comes, and made ready ahead (libmpv started on a thread of its own while the
+// window is made) as a show with clips does.
+class MpvDesktopClip : public MpvDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MpvDesktopClip, AClipPlaysIntoTheWindowToItsEnd) {
+  if (GetParam()) player_->Prepare();
   const auto clip = MakeClip("desktop.mpg", "-c:v mpeg1video -c:a mp2 -f mpeg", "red", 160, 120, 1);
   auto window = SdlWindow::CreateFullScreen(*loop_, 0);
   ASSERT_TRUE(window) << window.message();
@@ -106,6 +111,16 @@ TEST_F(MpvDesktop, AClipPlaysIntoTheWindowToItsEnd) {
   EXPECT_NEAR(seconds, 1.0, 0.4);
   std::printf("clip: %d frames shown, %lld dropped, ended after %.3f s\n", painted,
               static_cast<long long>(player_->framesDropped()), seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, MpvDesktopClip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Prepared" : "OnOpen"; });
+
+// A player made ready and never used ends cleanly (its start thread joined, libmpv ended).
+TEST_F(MpvDesktop, APreparedPlayerThatIsNeverUsedEndsCleanly) {
+  player_->Prepare();
+  player_->Prepare();  // a second request while the first runs changes nothing
+  player_.reset();
 }
 
 TEST_F(MpvDesktop, MelodiesPlayToTheirEndsAndTheNextStartsAtOnce) {

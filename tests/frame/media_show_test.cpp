@@ -168,6 +168,22 @@ TEST_F(MediaRun, AClipDuringEntryTwoOfFiveStopsItAndTheNextEntryFollowsTheClip) 
   EXPECT_FALSE(TempExists("SSIMG.mpg"));
 }
 
+// Loading a player's libraries can take a moment: a show with clips has it done at its start,
+// one without clips (its melodies start at once anyway) never asks for it.
+TEST_F(MediaRun, AShowWithClipsGetsThePlayerReadyAtItsStart) {
+  AddItems(1);
+  AddClip("GBMEDIA 1000 64x48 ff0000");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(platform_.media().prepared(), 1);
+}
+
+TEST_F(MediaRun, AShowWithoutClipsDoesNotGetThePlayerReadyAhead) {
+  AddItems(2);
+  AddMelodies({1000});
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(platform_.media().prepared(), 0);
+}
+
 TEST_F(MediaRun, MutedShowsStaySilentAfterAClip) {
   AddClip("GBMEDIA 1000 64x48 ff0000");
   AddItems(1);

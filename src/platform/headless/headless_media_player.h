@@ -66,6 +66,8 @@ class HeadlessMediaPlayer final : public MediaPlayer {
   HeadlessMediaPlayer(HeadlessEventLoop& loop, MediaOpener opener, SoundTrack* track = nullptr);
   ~HeadlessMediaPlayer() override;
 
+  // Nothing to load here; counted for tests.
+  void Prepare() override { ++prepared_; }
   Status Open(const std::filesystem::path& file) override;
   Status Play() override;
   void Close() override;
@@ -87,6 +89,8 @@ class HeadlessMediaPlayer final : public MediaPlayer {
     std::filesystem::path file;
   };
   const std::vector<PlayStart>& played() const { return played_; }
+  // How often the show asked the player to get ready ahead of a clip.
+  int prepared() const { return prepared_; }
 
  private:
   void ScheduleFrame(uint32_t ms);
@@ -95,6 +99,7 @@ class HeadlessMediaPlayer final : public MediaPlayer {
   void MixSound(uint32_t playedMs);
 
   HeadlessEventLoop& loop_;
+  int prepared_ = 0;
   MediaOpener opener_;
   SoundTrack* track_;
   std::unique_ptr<MediaSource> source_;

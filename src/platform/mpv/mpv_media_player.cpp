@@ -44,18 +44,19 @@ Result<std::unique_ptr<MpvMediaPlayer>> MpvMediaPlayer::Create(MainThread& mainT
 MpvMediaPlayer::MpvMediaPlayer(MainThread& mainThread, std::string audioOutput)
     : mainThread_(mainThread), audioOutput_(std::move(audioOutput)), self_(std::make_shared<MpvMediaPlayer*>(this)) {}
 
-// libmpv starts with the first file: a show without sound or clips never loads it, starts sooner
-// and runs no threads of libmpv's (an error box is shown from a forked process, which wants as few
-// other threads as possible). A start that failed is not tried again: the show goes on without
-// sound or clips, as it does when the library is not installed.
-Status MpvMediaPlayer::Start() {
-  if (mpv_) return {};
-  if (!startError_.empty()) return Fail(startError_);
+MpvMediaPlayer::Handle MpvMediaPlayer::MakeHandle(const std::string& audioOutput) {
+  Handle made;
   Result<const MpvFunctions*> lib = Mpv();
-  if (!lib) return StartFailed(lib.message());
-  lib_ = *lib;
-  mpv_handle* mpv = lib_->mpv_create();
-  if (!mpv) return StartFailed("libmpv could not start");
+  if (!lib) {
+    made.error = lib.message();
+    return made;
+  }
+  made.lib = *lib;
+  mpv_handle* mpv = made.lib->mpv_create();
+  if (!mpv) {
+    made.error = "libmpv could not start";
+    return made;
+  }
   // No user configuration, no scripts, end of file exactly at the end (not early for gapless
   // playback), and a missing sound device is a silent output rather than an error.
   const char* options[][2] = {
@@ -68,13 +69,42 @@ Status MpvMediaPlayer::Start() {
       // Frames are scaled in software for our bitmap: the fast scaler keeps up at full screen.
       {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
   };
-  for (auto& option : options) lib_->mpv_set_option_string(mpv, option[0], option[1]);
-  if (!audioOutput_.empty()) lib_->mpv_set_option_string(mpv, "ao", audioOutput_.c_str());
-  if (lib_->mpv_initialize(mpv) < 0) {
-    lib_->mpv_terminate_destroy(mpv);
-    return StartFailed("libmpv could not start");
+  for (auto& option : options) made.lib->mpv_set_option_string(mpv, option[0], option[1]);
+  if (!audioOutput.empty()) made.lib->mpv_set_option_string(mpv, "ao", audioOutput.c_str());
+  if (made.lib->mpv_initialize(mpv) < 0) {
+    made.lib->mpv_terminate_destroy(mpv);
+    made.error = "libmpv could not start";
+    return made;
   }
-  mpv_ = mpv;
+  made.mpv = mpv;
+  return made;
+}
+
+// libmpv and the ~150 libraries it brings take a tenth of a second or more to load and start: the
+// driver asks for it ahead of a show's first clip, and it is made on a thread of its own meanwhile.
+void MpvMediaPlayer::Prepare() {
+  if (mpv_ || preparing_.joinable() || !startError_.empty()) return;
+  preparing_ = std::thread([this] { prepared_ = MakeHandle(audioOutput_); });
+}
+
+// libmpv starts with the first file, unless prepared: a show without sound or clips never loads it,
+// starts sooner and runs no threads of libmpv's (an error box is shown from a forked process, which
+// wants as few other threads as possible). A start that failed is not tried again: the show goes on
+// without sound or clips, as it does when the library is not installed.
+Status MpvMediaPlayer::Start() {
+  if (mpv_) return {};
+  if (!startError_.empty()) return Fail(startError_);
+  Handle made;
+  if (preparing_.joinable()) {
+    preparing_.join();
+    made = std::move(prepared_);
+    prepared_ = {};
+  } else {
+    made = MakeHandle(audioOutput_);
+  }
+  if (!made.mpv) return StartFailed(made.error);
+  lib_ = made.lib;
+  mpv_ = made.mpv;
   auto* target = new CallbackTarget{&mainThread_, self_};
   callbackTarget_ = target;
   mpv_render_param params[] = {
@@ -96,6 +126,8 @@ Status MpvMediaPlayer::StartFailed(const std::string& why) {
 
 MpvMediaPlayer::~MpvMediaPlayer() {
   *self_ = nullptr;
+  if (preparing_.joinable()) preparing_.join();
+  if (prepared_.mpv) prepared_.lib->mpv_terminate_destroy(prepared_.mpv);
   if (render_) lib_->mpv_render_context_free(render_);
   if (mpv_) lib_->mpv_terminate_destroy(mpv_);
   delete static_cast<CallbackTarget*>(callbackTarget_);

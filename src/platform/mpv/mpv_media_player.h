@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/result.h"
 #include "platform/main_thread.h"
@@ -32,6 +33,7 @@ class MpvMediaPlayer final : public MediaPlayer {
   static Result<std::unique_ptr<MpvMediaPlayer>> Create(MainThread& mainThread, const std::string& audioOutput = "");
   ~MpvMediaPlayer() override;
 
+  void Prepare() override;
   Status Open(const std::filesystem::path& file) override;
   Status Play() override;
   void Close() override;
@@ -46,6 +48,13 @@ class MpvMediaPlayer final : public MediaPlayer {
 
  private:
   MpvMediaPlayer(MainThread& mainThread, std::string audioOutput);
+  // libmpv loaded, made and initialised (on any thread): the handle, or why not.
+  struct Handle {
+    const MpvFunctions* lib = nullptr;
+    mpv_handle* mpv = nullptr;
+    std::string error;
+  };
+  static Handle MakeHandle(const std::string& audioOutput);
   Status Start();
   Status StartFailed(const std::string& why);
   static void OnWakeup(void* self);
@@ -60,6 +69,9 @@ class MpvMediaPlayer final : public MediaPlayer {
   const MpvFunctions* lib_ = nullptr;  // libmpv, loaded by the first Open
   mpv_handle* mpv_ = nullptr;          // null until the first Open
   std::string startError_;             // why libmpv could not start, once it failed
+  // Prepare's thread making the handle ahead of the first Open, which joins it and takes prepared_.
+  std::thread preparing_;
+  Handle prepared_;
   mpv_render_context* render_ = nullptr;
   // Shared with the callbacks posted to the main thread: a post arriving after the player is gone
   // finds it cleared.
