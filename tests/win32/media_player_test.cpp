@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kClip = fs::path("tests/win32/media_data/clip_32x24.avi");  // 32 x 24, 1 s
+// 32 x 24, 1 s at 5 frames a second, all #20D040, in Video 1 (a codec the system has itself).
+const fs::path kClip = fs::path("tests/win32/media_data/clip_32x24.avi");
+constexpr Pixel kWindowColour = 0xFF3050E0;  // BGRA in memory: red 0x30, green 0x50, blue 0xE0
+
+// The clip's colour as shown: Video 1 keeps 5 bits a channel, so within 8 of each.
+bool NearClipColour(COLORREF c) {
+  auto within = [](int got, int want) { return std::abs(got - want) <= 8; };
+  return within(GetRValue(c), 0x20) && within(GetGValue(c), 0xD0) && within(GetBValue(c), 0x40);
+}
 
 class MediaFiles : public testing::Test {
  protected:
@@ -209,7 +219,7 @@ TEST_F(MediaFiles, NoNoticeFollowsACloseDuringAPlay) {
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
 }
 
-TEST(MciClip, NaturalSizeAndTheVideoWindowAtItsRectangle) {
+TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   auto loop = Win32EventLoop::Create();
   ASSERT_TRUE(loop.ok());
   auto window = Win32Window::CreateFullScreen(**loop, {0, 0, 400, 300});
@@ -234,6 +244,19 @@ TEST(MciClip, NaturalSizeAndTheVideoWindowAtItsRectangle) {
   MapWindowPoints(nullptr, (*window)->hwnd(), reinterpret_cast<POINT*>(&r), 2);
   EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), destination);
 
+  // The window's own picture around the video: the video covers exactly its rectangle.
+  BitmapView own = (*window)->buffer();
+  for (int32_t y = 0; y < own.height; ++y) std::fill_n(own.Row(y), own.width, kWindowColour);
+  (*window)->Invalidate(own.bounds());
+  PumpUntil(**loop, [] { return false; }, 400);
+  HDC screen = GetDC(nullptr);
+  const POINT inside[] = {{100, 50}, {164, 98}, {132, 74}};
+  const POINT outside[] = {{99, 74}, {165, 74}, {132, 49}, {132, 99}};
+  for (POINT p : inside) {
+    EXPECT_TRUE(NearClipColour(GetPixel(screen, p.x, p.y))) << p.x << "," << p.y << ": " << std::hex << GetPixel(screen, p.x, p.y);
+  }
+  for (POINT p : outside) EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(0x30, 0x50, 0xe0)) << p.x << "," << p.y;
+  ReleaseDC(nullptr, screen);
   EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
   player->SetDisplay(nullptr, {});

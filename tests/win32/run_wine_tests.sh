@@ -5,7 +5,10 @@
 #      pictures that change, takes "Stretch" from a value set with `wine reg add`, shows its first
 #      frame exactly as `glimmerbox render` on Linux does for the same package and settings, makes
 #      the picture on show the wallpaper on F2, and ends on that key's release leaving no temporary
-#      file.
+#      file;
+#   3. sound and clips (tests/win32/media_saver_test.sh): two melodies in turn, a clip at its place.
+# Sound goes to ALSA's null device (the machines have no sound card; Wine's sound output needs a
+# device to play to, else every play fails at once).
 # Usage: run_wine_tests.sh BUILD_WIN64 OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
 # The Wine prefix is kept in BUILD_WIN64/wine-prefix between runs (its first start takes a while).
 set -euo pipefail
@@ -20,6 +23,8 @@ done
 rm -rf "$out" && mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+printf '</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n' >"$out/asound.conf"
+export ALSA_CONFIG_PATH="$out/asound.conf"
 
 display=""
 for n in $(seq 141 190); do
@@ -128,4 +133,7 @@ cmp -s "$wallpaper_unix" "$out/items/01.bmp" || cmp -s "$wallpaper_unix" "$out/i
 wine reg query 'HKCU\Control Panel\Desktop' /v WallpaperStyle >"$out/style.txt" 2>&1 || true
 grep -q 'WallpaperStyle.*REG_SZ.*2' "$out/style.txt" || fail "Stretch = 1 did not make a stretched wallpaper: $(cat "$out/style.txt")"
 wine reg delete "$key" /f >/dev/null 2>&1 || true
+
+echo "3. sound and clips"
+bash tests/win32/media_saver_test.sh "$build" "$out"
 echo "Wine tests passed"
