@@ -219,6 +219,33 @@ TEST_F(MediaFiles, NoNoticeFollowsACloseDuringAPlay) {
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
 }
 
+// What the playlist does: on each end, close the device and open and play the next file at once,
+// from inside the notice. The device's own play thread may still be ending at the close.
+TEST_F(MediaFiles, TheNextSoundStartsFromTheNoticeOfTheLast) {
+  auto loop = Win32EventLoop::Create();
+  ASSERT_TRUE(loop.ok());
+  auto player = MakePlayer();
+  ASSERT_TRUE(player);
+  const fs::path files[] = {Wav("a.wav", 150), Wav("b.wav", 250)};
+  constexpr int kPlays = 20;
+  int ended = 0;
+  std::vector<MediaNotice> notices;
+  player->SetNoticeHandler([&](MediaNotice n) {
+    notices.push_back(n);
+    player->SetNotify(false);
+    player->Close();
+    if (++ended < kPlays) {
+      EXPECT_TRUE(player->Open(files[ended % 2]).ok());
+      EXPECT_TRUE(player->Play().ok());
+    }
+  });
+  ASSERT_TRUE(player->Open(files[0]).ok());
+  ASSERT_TRUE(player->Play().ok());
+  EXPECT_TRUE(PumpUntil(**loop, [&] { return ended == kPlays; }, 20000));
+  PumpUntil(**loop, [] { return false; }, 300);
+  EXPECT_EQ(notices, std::vector<MediaNotice>(kPlays, MediaNotice::kSuccessful));
+}
+
 TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   auto loop = Win32EventLoop::Create();
   ASSERT_TRUE(loop.ok());

@@ -77,6 +77,26 @@ bool RegisterClasses() {
   return registered;
 }
 
+// The system's media drivers stay loaded for the process's life. A device's play thread may still be
+// finishing after it has posted its notice and the device has been closed; a driver unloaded with
+// its last device would leave that thread running in unmapped code (seen under Wine: the sound
+// driver's thread crashed the saver after a melody's end). Loaded by full path from the system
+// folder, never from where the program lies.
+void PinMediaDrivers() {
+  static const bool pinned = [] {
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    for (const wchar_t* name : {L"mciwave.dll", L"mciseq.dll", L"mciavi32.dll", L"mciqtz32.dll"}) {
+      const std::wstring path = std::wstring(system) + L"\\" + name;
+      HMODULE module = nullptr;
+      if (LoadLibraryW(path.c_str())) GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, path.c_str(), &module);
+    }
+    return true;
+  }();
+  (void)pinned;
+}
+
 }  // namespace
 
 std::vector<std::wstring> MciDeviceTypesFor(const std::filesystem::path& file) {
@@ -105,6 +125,7 @@ std::optional<MediaNotice> MciNoticeOf(uint32_t flags) {
 
 Result<std::unique_ptr<MciMediaPlayer>> MciMediaPlayer::Create() {
   if (!RegisterClasses()) return Fail("cannot register the media windows' classes: " + SystemErrorText(GetLastError()));
+  PinMediaDrivers();
   return std::unique_ptr<MciMediaPlayer>(new MciMediaPlayer());
 }
 
