@@ -18,6 +18,10 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
   wine32:i386
+  file
+  # Wine's media control plays MP3, WMA and WMV through GStreamer (64-bit programs). The 32-bit
+  # plug-ins are left out: they would bring a second JACK library beside the media libraries' own.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 missing=()

@@ -317,5 +317,46 @@ TEST(MciClip, ThePlayerOutlivesTheSaverWindow) {
   player->Close();
 }
 
+// MP3, WMA, MPEG and WMV go to the DirectShow-based device, which Wine feeds through GStreamer's
+// plug-ins: the test run says whether those are installed for this program's architecture. (Its
+// video does not reach the screen under Wine on a virtual X server, so only the window is checked.)
+TEST(MciMpeg, AnMp3AndAWmvClipPlayToTheirEnds) {
+  const char* mpeg = std::getenv("GLIMMERBOX_TEST_MPEG");
+  if (!mpeg || !*mpeg) GTEST_SKIP() << "no GStreamer plug-ins for this architecture here";
+  auto loop = Win32EventLoop::Create();
+  ASSERT_TRUE(loop.ok());
+  auto player = MakePlayer();
+  ASSERT_TRUE(player);
+  std::vector<MediaNotice> notices;
+  player->SetNoticeHandler([&](MediaNotice n) { notices.push_back(n); });
+  const fs::path mp3 = "tests/win32/media_data/tone_0.5s.mp3";
+  ASSERT_TRUE(player->Open(mp3).ok()) << player->Open(mp3).message();
+  EXPECT_TRUE(player->NaturalRect().IsEmpty());
+  ASSERT_TRUE(player->Play().ok());
+  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
+  EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
+  player->Close();
+
+  notices.clear();
+  auto window = Win32Window::CreateFullScreen(**loop, {0, 0, 400, 300});
+  ASSERT_TRUE(window.ok()) << window.message();
+  (*window)->Show();
+  const fs::path wmv = "tests/win32/media_data/clip_48x32.wmv";  // 1 s
+  ASSERT_TRUE(player->Open(wmv).ok()) << player->Open(wmv).message();
+  EXPECT_EQ(player->NaturalRect(), (Rect{0, 0, 48, 32}));
+  const Rect destination{200, 100, 249, 133};
+  player->SetDisplay(&(*window)->screen(), destination);
+  ASSERT_TRUE(player->Play().ok());
+  HWND video = player->videoWindow();
+  ASSERT_NE(video, nullptr);
+  RECT r{};
+  GetWindowRect(video, &r);
+  MapWindowPoints(nullptr, (*window)->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), destination);
+  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
+  EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
+  player->Close();
+}
+
 }  // namespace
 }  // namespace gb

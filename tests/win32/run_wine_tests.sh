@@ -53,7 +53,13 @@ wine wineboot -i >/dev/null 2>&1 </dev/null
 
 echo "1. win32_tests.exe"
 # Windows files have no execute bit to check.
-wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
+# MP3 and WMV play through Wine's GStreamer, with the plug-ins of the program's architecture.
+arch=amd64
+file "$build/win32_tests.exe" | grep -q x86-64 || arch=i386
+mpeg=""
+dpkg-query -W -f='${Status}\n' gstreamer1.0-plugins-good:$arch gstreamer1.0-plugins-ugly:$arch gstreamer1.0-libav:$arch \
+  2>/dev/null | grep -c 'install ok installed' | grep -qx 3 && mpeg=1
+GLIMMERBOX_TEST_MPEG=$mpeg wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
   >"$out/win32_tests.log" 2>&1 || true
 grep -vE '^\[ +OK|^\[ RUN' "$out/win32_tests.log" | tail -20
 grep -q "^\[  PASSED  \]" "$out/win32_tests.log" && ! grep -q "^\[  FAILED  \]" "$out/win32_tests.log" \

@@ -280,9 +280,10 @@ void MciMediaPlayer::PaintVideo() {
   EndPaint(videoWindow_, &ps);
 }
 
-void MciMediaPlayer::OnNotice(uint32_t flags, uint32_t device) {
-  // Only the open device's play counts: a closed one's notices were dropped at its close.
-  if (device == 0 || device != device_) return;
+void MciMediaPlayer::OnNotice(uint32_t flags) {
+  // The notice window is the open device's own, so the device number the notice carries is not
+  // needed (the DirectShow-based device reports 0 there).
+  if (!device_) return;
   const std::optional<MediaNotice> notice = MciNoticeOf(flags);
   if (!notice) return;
   playing_ = false;
@@ -292,7 +293,7 @@ void MciMediaPlayer::OnNotice(uint32_t flags, uint32_t device) {
 LRESULT CALLBACK MciMediaPlayer::NoticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<MciMediaPlayer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self && message == MM_MCINOTIFY) {
-    self->OnNotice(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+    self->OnNotice(static_cast<uint32_t>(wParam));
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);

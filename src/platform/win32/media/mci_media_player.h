@@ -55,7 +55,7 @@ class MciMediaPlayer final : public MediaPlayer {
   MciMediaPlayer() = default;
   static LRESULT CALLBACK NoticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK VideoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnNotice(uint32_t flags, uint32_t device);
+  void OnNotice(uint32_t flags);
   Status OpenAs(const std::filesystem::path& file, const std::wstring& type);
   void ReadNaturalRect();
   bool MakeVideoWindow(HWND parent);
