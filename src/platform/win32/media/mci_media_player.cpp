@@ -77,24 +77,16 @@ bool RegisterClasses() {
   return registered;
 }
 
-// The system's media drivers stay loaded for the process's life. A device's play thread may still be
-// finishing after it has posted its notice and the device has been closed; a driver unloaded with
+// A media driver, once used, stays loaded for the process's life. A device's play thread may still
+// be finishing after it has posted its notice and the device has been closed; a driver unloaded with
 // its last device would leave that thread running in unmapped code (seen under Wine: the sound
-// driver's thread crashed the saver after a melody's end). Loaded by full path from the system
-// folder, never from where the program lies.
-void PinMediaDrivers() {
-  static const bool pinned = [] {
-    wchar_t system[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    for (const wchar_t* name : {L"mciwave.dll", L"mciseq.dll", L"mciavi32.dll", L"mciqtz32.dll"}) {
-      const std::wstring path = std::wstring(system) + L"\\" + name;
-      HMODULE module = nullptr;
-      if (LoadLibraryW(path.c_str())) GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, path.c_str(), &module);
-    }
-    return true;
-  }();
-  (void)pinned;
+// driver's thread crashed the saver after a melody's end). Only drivers already loaded are pinned:
+// nothing is loaded here, so no file is looked for.
+void PinLoadedMediaDrivers() {
+  for (const wchar_t* name : {L"mciwave.dll", L"mciseq.dll", L"mciavi32.dll", L"mciqtz32.dll"}) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+  }
 }
 
 }  // namespace
@@ -125,7 +117,6 @@ std::optional<MediaNotice> MciNoticeOf(uint32_t flags) {
 
 Result<std::unique_ptr<MciMediaPlayer>> MciMediaPlayer::Create() {
   if (!RegisterClasses()) return Fail("cannot register the media windows' classes: " + SystemErrorText(GetLastError()));
-  PinMediaDrivers();
   return std::unique_ptr<MciMediaPlayer>(new MciMediaPlayer());
 }
 
@@ -149,6 +140,7 @@ Status MciMediaPlayer::Open(const std::filesystem::path& file) {
     if (opened) break;
   }
   if (!opened) return opened;
+  PinLoadedMediaDrivers();
   noticeWindow_ = CreateWindowExW(0, kNoticeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                                   nullptr);
   if (!noticeWindow_) {
@@ -189,6 +181,7 @@ void MciMediaPlayer::ReadNaturalRect() {
 
 Status MciMediaPlayer::Play() {
   if (!device_) return Fail("nothing is open to play");
+  // Back to the start for a second play of the same file; a device just opened is there already.
   MCI_SEEK_PARMS seek{};
   Command(device_, MCI_SEEK, MCI_SEEK_TO_START, &seek);
   MCI_PLAY_PARMS play{};
@@ -205,8 +198,14 @@ void MciMediaPlayer::Close() {
   playing_ = false;
   if (videoWindow_) ShowWindow(videoWindow_, SW_HIDE);
   if (!device_) return;
+  // Closing a video device may bring the task bar up over the full-screen saver for a moment: it is
+  // hidden while the device closes and shown again without being activated.
+  HWND taskBar = hasVideo_ ? FindWindowW(L"Shell_TrayWnd", nullptr) : nullptr;
+  if (taskBar && !IsWindowVisible(taskBar)) taskBar = nullptr;
+  if (taskBar) ShowWindow(taskBar, SW_HIDE);
   MCI_GENERIC_PARMS params{};
   Command(device_, MCI_CLOSE, 0, &params);
+  if (taskBar) ShowWindow(taskBar, SW_SHOWNA);
   device_ = 0;
   hasVideo_ = false;
   natural_ = {};
