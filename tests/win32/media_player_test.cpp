@@ -1,6 +1,8 @@
 // The media player on the system's media control interface, under a real (Wine's) window system:
 // its tables, opens that must fail cleanly, a short sound played to its end with the notice on the
-// main thread, no notice after a close, and a clip's natural size and its video window.
+// main thread, no notice after a close, the playlist's chain of plays started from notices, a
+// clip's natural size and its video on screen at its rectangle, and MP3 and WMV where Wine has the
+// decoders for them.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
@@ -179,8 +181,7 @@ TEST_F(MediaFiles, ASoundPlaysToItsEndAndTheNoticeComesOnTheMainThread) {
   EXPECT_GE(elapsed.count(), 50);
   EXPECT_FALSE(player->playing());
 
-  // Played again from its beginning, with the request off: no notice.
-  player->SetNotify(false);
+  // Played again from its beginning, with the request then turned off: no notice.
   ASSERT_TRUE(player->Play().ok());
   player->SetNotify(false);
   PumpUntil(**loop, [] { return false; }, 1200);
