@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=0.5" -ac 1 -ar 22050 "$out/art/short.wav"
 ffmpeg -v error -y -f lavfi -i "sine=frequency=660:duration=60" -ac 1 -ar 22050 "$out/art/long.wav"
 # Video 1, a codec the system has itself (Wine's video device shows no top-down uncompressed AVI).
-ffmpeg -v error -y -f lavfi -i "color=c=0x20d040:s=160x120:d=3:r=10" -c:v msvideo1 "$out/art/clip.avi"
+ffmpeg -v error -y -f lavfi -i "color=c=0x20d040:s=160x120:d=4:r=10" -c:v msvideo1 "$out/art/clip.avi"
 convert -size 400x400 xc:'#3050e0' BMP3:"$out/art/picture.bmp"
 cat >"$out/media.toml" <<'TOML'
 [header]
