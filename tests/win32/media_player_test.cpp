@@ -281,7 +281,8 @@ TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   const POINT inside[] = {{100, 50}, {164, 98}, {132, 74}};
   const POINT outside[] = {{99, 74}, {165, 74}, {132, 49}, {132, 99}};
   for (POINT p : inside) {
-    EXPECT_TRUE(NearClipColour(GetPixel(screen, p.x, p.y))) << p.x << "," << p.y << ": " << std::hex << GetPixel(screen, p.x, p.y);
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    EXPECT_TRUE(NearClipColour(c)) << p.x << "," << p.y << ": " << std::hex << c;
   }
   for (POINT p : outside) EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(0x30, 0x50, 0xe0)) << p.x << "," << p.y;
   ReleaseDC(nullptr, screen);

@@ -50,7 +50,9 @@ constexpr std::array kNoticeTable{
 
 std::string MciErrorText(MCIERROR error) {
   wchar_t text[256] = {};
-  if (!mciGetErrorStringW(error, text, static_cast<UINT>(std::size(text)))) return "media error " + std::to_string(error);
+  if (!mciGetErrorStringW(error, text, static_cast<UINT>(std::size(text)))) {
+    return "media error " + std::to_string(error);
+  }
   return Utf8FromWideLossy(text);
 }
 
