@@ -6,7 +6,7 @@
 #   - the clip plays in its place (natural size centred: one pixel wider and taller than the clip),
 #     seen on screenshots; melody 1, still playing, stops for it;
 #   - when the clip has played to its end, the playlist goes on (with Loop: melody 0 again);
-#   - a key ends the saver cleanly, leaving no temporary file.
+#   - a key ends the saver cleanly, leaving no temporary file (clip and melody files included).
 # Usage: media_saver_test.sh BUILD OUT_DIR
 set -euo pipefail
 build=$1 out=$2/media
@@ -54,6 +54,9 @@ TOML
 
 key='HKCU\Software\Glimmerbox\Wine Media'
 wine reg delete "$key" /f >/dev/null 2>&1 || true
+temp_unix=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+[ -n "$temp_unix" ] && [ -d "$temp_unix" ] || fail "Wine's temporary folder not found"
+rm -rf "$temp_unix"/glimmerbox-*
 
 GLIMMERBOX_TRACE_MEDIA=1 wine "$out/media.scr" /s 2>"$out/saver.err" &
 saver=$!
@@ -93,6 +96,7 @@ for p in "559 360" "721 360" "640 299" "640 421" "100 100"; do
   is_clip "$(pixel "$shot" "$1" "$2")" && fail "($1, $2) outside the clip's area shows the clip; see $shot"
 done
 
+[ -n "$(find "$temp_unix" -maxdepth 2 -name 'SSSND.wav' 2>/dev/null)" ] || fail "no melody in the run's temporary folder"
 waitfor "clip 1 ended" 15 || fail "the clip did not end: $(cat "$out/saver.err")"
 # The clip stopped the second melody without a notice (it was far from its end); when the clip had
 # ended, the playlist went on with the next entry: with Loop, the first again.
@@ -108,5 +112,7 @@ status=0
 wait "$saver" || status=$?
 trap - EXIT
 [ "$status" = "0" ] || fail "the saver ended with status $status: $(cat "$out/saver.err")"
+left=$(find "$temp_unix" -maxdepth 1 -name 'glimmerbox-*' 2>/dev/null)
+[ -z "$left" ] || fail "temporary files left behind: $(find $left)"
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 echo "   melodies in turn, the clip at its place, the playlist after it: $(grep -c started "$out/saver.err") melody starts"
