@@ -37,7 +37,9 @@ glimmerbox_layer(platform/headless PUBLIC gb_platform)
 # The system layer (temporary folder, settings, processes, program path, large buffers) and the
 # Windows back end (windows, loop, desktop, registry): objects that go into every program.
 glimmerbox_layer(platform/win32 OBJECT PUBLIC gb_platform gb_raster shell32 advapi32 user32 gdi32 ole32 uuid bcrypt winmm)
-set(GLIMMERBOX_SYSTEM_LAYER gb_platform_win32)
+# Sound and clips through the system's media control interface.
+glimmerbox_layer(platform/win32/media OBJECT PUBLIC gb_platform gb_raster user32 gdi32 winmm)
+set(GLIMMERBOX_SYSTEM_LAYER gb_platform_win32 gb_platform_win32_media)
 glimmerbox_layer(settings PUBLIC gb_package gb_host_headers)
 glimmerbox_layer(trans PUBLIC gb_raster gb_platform)
 glimmerbox_layer(slideshow PUBLIC gb_trans gb_graphics gb_package gb_settings gb_platform gb_codec gb_text)

@@ -18,6 +18,12 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
   wine32:i386
+  file
+  # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the
+  # program's architecture (MP3: good; ASF/WMV: ugly; WMA/WMV: libav). The i386 ones install beside
+  # the 64-bit media libraries without replacing any (the same JACK library, for i386).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
 )
 
 missing=()

@@ -7,7 +7,10 @@
 #      the picture on show the wallpaper on F2, and ends on that key's release leaving no temporary
 #      file;
 #   3. the configuration panel of that saver (panel_wine_test.sh): "/c" opens it, changes made
-#      through its controls' messages are in the registry after Close, a click plays the preview.
+#      through its controls' messages are in the registry after Close, a click plays the preview;
+#   4. sound and clips (tests/win32/media_saver_test.sh): two melodies in turn, a clip at its place.
+# Sound goes to ALSA's null device (the machines have no sound card; Wine's sound output needs a
+# device to play to, else every play fails at once).
 # Usage: run_wine_tests.sh BUILD_WIN64 OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
 # The Wine prefix is kept in BUILD_WIN64/wine-prefix between runs (its first start takes a while).
 set -euo pipefail
@@ -22,6 +25,8 @@ done
 rm -rf "$out" && mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+printf '</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n' >"$out/asound.conf"
+export ALSA_CONFIG_PATH="$out/asound.conf"
 
 display=""
 for n in $(seq 141 190); do
@@ -50,7 +55,13 @@ wine wineboot -i >/dev/null 2>&1 </dev/null
 
 echo "1. win32_tests.exe"
 # Windows files have no execute bit to check.
-wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
+# MP3 and WMV play through Wine's GStreamer, with the plug-ins of the program's architecture.
+arch=amd64
+file "$build/win32_tests.exe" | grep -q x86-64 || arch=i386
+mpeg=""
+dpkg-query -W -f='${Status}\n' gstreamer1.0-plugins-good:$arch gstreamer1.0-plugins-ugly:$arch gstreamer1.0-libav:$arch \
+  2>/dev/null | grep -c 'install ok installed' | grep -qx 3 && mpeg=1
+GLIMMERBOX_TEST_MPEG=$mpeg wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
   >"$out/win32_tests.log" 2>&1 || true
 grep -vE '^\[ +OK|^\[ RUN' "$out/win32_tests.log" | tail -20
 grep -q "^\[  PASSED  \]" "$out/win32_tests.log" && ! grep -q "^\[  FAILED  \]" "$out/win32_tests.log" \
@@ -132,4 +143,7 @@ grep -q 'WallpaperStyle.*REG_SZ.*2' "$out/style.txt" || fail "Stretch = 1 did no
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 echo "3. the configuration panel"
 bash tests/win32/panel_wine_test.sh "$build" "$out" "$out/smoke.scr" "Wine Smoke"
+
+echo "4. sound and clips"
+bash tests/win32/media_saver_test.sh "$build" "$out"
 echo "Wine tests passed"

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "platform/win32/media/mci_media_player.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_window.h"
 
@@ -19,6 +22,17 @@ Win32Services::~Win32Services() = default;
 
 EventLoop& Win32Services::loop() { return *loop_; }
 
+MciMediaPlayer* Win32Services::media() {
+  if (!mediaTried_) {
+    mediaTried_ = true;
+    // Without a player the show is silent and its clips do not play; the pictures still do.
+    auto player = MciMediaPlayer::Create();
+    if (player) media_ = std::move(*player);
+    else std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", player.message().c_str());
+  }
+  return media_.get();
+}
+
 SaverServices Win32Services::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
                                       bool monitorWindows) {
   SaverServices services;
@@ -29,6 +43,7 @@ SaverServices Win32Services::Services(SettingsStore& settings, FontEngine& fonts
   services.settings = &settings;
   services.fonts = &fonts;
   services.codecs = &codecs;
+  services.media = media();
   if (monitorWindows) {
     services.createMonitorWindow = [this](int monitor) -> std::unique_ptr<Window> {
       std::vector<Rect> monitors = desktop_.Monitors();

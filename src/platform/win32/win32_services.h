@@ -1,8 +1,8 @@
 // The Windows back end's builder of a saver run's services: the message loop (which is also the
 // main thread), the system clock, the desktop and shell, and the windows of the saver roles, made
 // and owned together. What the saver needs beyond the back end (the settings store, the glyph
-// source, the decoders) the caller brings. Sound and clips are not played on Windows yet: the show
-// is silent and clips are skipped.
+// source, the decoders) the caller brings. Sound and clips play through the system's media control
+// interface; without a working media device the show is silent and its clips do not play.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 namespace gb {
 
+class MciMediaPlayer;
 class Win32EventLoop;
 
 class Win32Services {
@@ -37,6 +38,8 @@ class Win32Services {
   Win32EventLoop& win32Loop() { return *loop_; }
   Clock& clock() { return clock_; }
   Desktop& desktop() { return desktop_; }
+  // The run's media player, made on first use (null when it could not be made).
+  MciMediaPlayer* media();
 
  private:
   explicit Win32Services(std::unique_ptr<Win32EventLoop> loop);
@@ -45,6 +48,8 @@ class Win32Services {
   SystemClock clock_;
   Win32Desktop desktop_;
   Win32Shell shell_;
+  std::unique_ptr<MciMediaPlayer> media_;
+  bool mediaTried_ = false;
 };
 
 }  // namespace gb

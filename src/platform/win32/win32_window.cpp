@@ -59,9 +59,9 @@ Win32Window::~Win32Window() {
 Result<std::unique_ptr<Win32Window>> Win32Window::CreateFullScreen(Win32EventLoop& loop, Rect monitor) {
   if (!RegisterClassOnce()) return Fail("cannot register the window class: " + SystemErrorText(GetLastError()));
   std::unique_ptr<Win32Window> w(new Win32Window(loop, nullptr));
-  w->hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"Screen Saver", WS_POPUP, monitor.left,
-                             monitor.top, monitor.width(), monitor.height(), nullptr, nullptr, GetModuleHandleW(nullptr),
-                             nullptr);
+  w->hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"Screen Saver", WS_POPUP | WS_CLIPCHILDREN,
+                             monitor.left, monitor.top, monitor.width(), monitor.height(), nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
   if (!w->hwnd_) return Fail("cannot create the saver window: " + SystemErrorText(GetLastError()));
   SetWindowLongPtrW(w->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
   SetWindowLongPtrW(w->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
@@ -76,8 +76,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::CreateChild(Win32EventLoop& lo
   RECT client{};
   GetClientRect(host, &client);
   std::unique_ptr<Win32Window> w(new Win32Window(loop, host));
-  w->hwnd_ = CreateWindowExW(0, kClassName, L"Preview", WS_CHILD | WS_DISABLED, 0, 0, client.right, client.bottom, host,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  w->hwnd_ = CreateWindowExW(0, kClassName, L"Preview", WS_CHILD | WS_DISABLED | WS_CLIPCHILDREN, 0, 0, client.right,
+                             client.bottom, host, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!w->hwnd_) return Fail("cannot create a window inside the host's: " + SystemErrorText(GetLastError()));
   SetWindowLongPtrW(w->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
   SetWindowLongPtrW(w->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));

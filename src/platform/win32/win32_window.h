@@ -1,7 +1,7 @@
 // A saver window on Windows: full screen on one monitor (a topmost popup without a taskbar button),
 // or a child of a host's window (the preview inside the display settings), sized to the host's
 // client area. It is also the Screen the show paints on: a 32-bit top-down DIB section whose changed
-// rectangles are blitted to the window.
+// rectangles are blitted to the window, around its child windows (a clip's video plays in one).
 #pragma once
 
 #include <windows.h>

@@ -45,6 +45,18 @@ void ReportFirstItem(TSSWindow& main) {
   };
 }
 
+// For tests of sound and clips: says on stderr when a playlist entry starts and a clip ends.
+void TraceMedia(TSSWindow& main) {
+  main.driver().onMelodyStarted = [](int32_t melody) {
+    std::fprintf(stderr, "glimmerbox: melody %d started\n", melody);
+    std::fflush(stderr);
+  };
+  main.driver().onClipEnded = [](int32_t item) {
+    std::fprintf(stderr, "glimmerbox: clip %d ended\n", item);
+    std::fflush(stderr);
+  };
+}
+
 int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
              const std::filesystem::path& exe) {
   auto platform = Win32Services::Create();
@@ -68,6 +80,7 @@ int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
     TSSWindow main(role, services, exe, **window);
     services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
     if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
+    if (std::getenv("GLIMMERBOX_TRACE_MEDIA")) TraceMedia(main);
     if (fullScreen) services.desktop->ShowCursor(false);
     if (main.Start()) {
       (*window)->Show();
