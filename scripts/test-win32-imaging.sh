@@ -29,7 +29,7 @@ export FONTCONFIG_FILE=$build/no-host-fonts.conf
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # A display of our own: Xvfb picks a free number and writes it to the file.
 rm -f "$build/xvfb-display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/xvfb-display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$build/xvfb-display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$build/xvfb-display" ] && break; sleep 0.1; done
