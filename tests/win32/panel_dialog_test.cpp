@@ -436,7 +436,7 @@ TEST(PanelRun, StoresEveryChangeInTheRegistryAndIsModalToItsOwner) {
   ASSERT_NE(owner, nullptr);
   const RoleChoice role = ChooseRole(std::vector<std::string>{"/c:" + std::to_string(reinterpret_cast<uintptr_t>(owner))}, "");
   ASSERT_EQ(role.role, Role::Config);
-  EXPECT_EQ(PanelOwner(role), std::make_pair(owner, true));
+  EXPECT_EQ(PanelOwner(role.parent), std::make_pair(owner, true));
 
   auto platform = Win32Services::Create();
   ASSERT_TRUE(platform.ok());

@@ -714,4 +714,12 @@ LRESULT CALLBACK ConfigDialog::PageProc(HWND hwnd, UINT message, WPARAM wParam, 
   }
 }
 
+std::pair<HWND, bool> PanelOwner(std::optional<uint64_t> namedWindow) {
+  if (namedWindow) {
+    HWND named = reinterpret_cast<HWND>(static_cast<uintptr_t>(*namedWindow));
+    if (IsWindow(named)) return {named, true};
+  }
+  return {GetForegroundWindow(), false};
+}
+
 }  // namespace gb

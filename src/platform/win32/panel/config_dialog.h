@@ -9,11 +9,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "package/records.h"
@@ -118,5 +120,10 @@ class ConfigDialog {
   bool selectedByPress_ = false;  // the pressed mouse button moved the list's highlight
   bool ownerDisabled_ = false;
 };
+
+// The window the panel belongs to: the one the system named ("/c:1234") when it exists, else the
+// foreground window (not disabled, since nobody asked for a dialog). The second value says
+// whether the panel is modal to it.
+std::pair<HWND, bool> PanelOwner(std::optional<uint64_t> namedWindow);
 
 }  // namespace gb

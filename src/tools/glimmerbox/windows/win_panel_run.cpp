@@ -15,14 +15,6 @@ constexpr int kFailureStatus = 1;
 
 }  // namespace
 
-std::pair<HWND, bool> PanelOwner(const RoleChoice& role) {
-  if (role.parent) {
-    HWND named = reinterpret_cast<HWND>(static_cast<uintptr_t>(*role.parent));
-    if (IsWindow(named)) return {named, true};
-  }
-  return {GetForegroundWindow(), false};
-}
-
 Win32PanelSession::Win32PanelSession(Win32Services& platform, const RoleChoice& role, SettingsStore& store,
                                      FontEngine& fonts, const PictureCodecs& codecs, std::filesystem::path exe)
     : platform_(platform),
@@ -53,7 +45,7 @@ bool Win32PanelSession::Open() {
   content.banner = show.Header.BannerSize > 0;
   if (content.banner) content.bannerPicture = ReadBannerPicture(exe_, show.Header, codecs_);
   content.publisherPage = services_.publisherPage;
-  std::tie(content.owner, content.modalToOwner) = PanelOwner(role_);
+  std::tie(content.owner, content.modalToOwner) = PanelOwner(role_.parent);
   dialog_ = std::make_unique<ConfigDialog>(main_->panel(), std::move(content), *services_.shell, surface_,
                                            platform_.win32Loop());
   if (!dialog_->ok()) {

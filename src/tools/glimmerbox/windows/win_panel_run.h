@@ -4,8 +4,6 @@
 // modal to it; without one it belongs to the foreground window, if any, without disabling it.
 #pragma once
 
-#include <windows.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,11 +56,6 @@ class Win32PanelSession final : public Window {
   std::unique_ptr<ConfigDialog> dialog_;
   std::unique_ptr<EffectPreview> preview_;
 };
-
-// The window the panel belongs to: the one named on the command line when it exists, else the
-// foreground window (not disabled, since nobody asked for a dialog). The second value says
-// whether the panel is modal to it.
-std::pair<HWND, bool> PanelOwner(const RoleChoice& role);
 
 // Runs the configuration role; returns the exit status.
 int RunWin32Panel(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
