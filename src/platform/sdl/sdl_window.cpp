@@ -7,6 +7,7 @@
 
 #include "platform/sdl/sdl_event_loop.h"
 #include "platform/sdl/x11_query.h"
+#include "raster/draw.h"
 
 namespace gb {
 
@@ -76,7 +77,7 @@ void SdlWindow::Show() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   Grab();
-  Invalidate(buffer_.bounds());
+  Invalidate(buffer().bounds());
   Present();
 }
 
@@ -119,8 +120,14 @@ Size SdlWindow::NativeSize() {
   return {w, h};
 }
 
+BitmapView SdlWindow::buffer() {
+  if (!surface_) return buffer_.view();
+  return {static_cast<Pixel*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+}
+
 void SdlWindow::Resize(int width, int height) {
-  if (buffer_.width() == width && buffer_.height() == height) return;
+  if (buffer().width == width && buffer().height == height) return;
+  LeaveWindowSurface();
   // Keep what was drawn: a resized host window shows the old picture until the next frame.
   Bitmap32 next(width, height);
   for (int y = 0; y < std::min(height, buffer_.height()); ++y) {
@@ -128,8 +135,37 @@ void SdlWindow::Resize(int width, int height) {
   }
   buffer_ = std::move(next);
   if (foreign_) SDL_SetWindowSize(window_, width, height);  // tells SDL; the size is unchanged
+  UseWindowSurface();
   dirty_.clear();
-  Invalidate(buffer_.bounds());
+  Invalidate(buffer().bounds());
+}
+
+// The picture goes back into our own buffer. The surface's memory is still there: SDL lets an old
+// surface go only when asked for the new one.
+void SdlWindow::LeaveWindowSurface() {
+  if (!surface_) return;
+  const BitmapView shown = buffer();
+  buffer_ = Bitmap32(shown.width, shown.height);
+  CopyRect(buffer_, {0, 0}, shown, shown.bounds());
+  surface_ = nullptr;
+}
+
+// Painting into our own buffer and blitting it to the surface at every present costs a copy of
+// every changed pixel (SDL converts pixel by pixel, even between layouts that differ only in the
+// unused alpha byte): a full-screen step spent more time there than in the effect. SDL's X11
+// surface is 32-bit XRGB, our layout, in memory the X server reads.
+void SdlWindow::UseWindowSurface() {
+  if (!x11_ || renderer_ || wayland_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || SDL_MUSTLOCK(surface) || surface->w != buffer_.width() || surface->h != buffer_.height()) return;
+  const SDL_PixelFormat& f = *surface->format;
+  if (f.BytesPerPixel != 4 || f.Rmask != 0x00FF0000u || f.Gmask != 0x0000FF00u || f.Bmask != 0x000000FFu ||
+      surface->pitch % 4 != 0) {
+    return;
+  }
+  surface_ = surface;
+  CopyRect(buffer(), {0, 0}, buffer_, buffer_.bounds());
+  buffer_ = Bitmap32();
 }
 
 void SdlWindow::Poll() {
@@ -164,13 +200,31 @@ Point SdlWindow::PointerOnDesktop(Point client) const {
 }
 
 void SdlWindow::Invalidate(Rect r) {
-  Rect c = r.Normalized().Intersected(buffer_.bounds());
+  Rect c = r.Normalized().Intersected(buffer().bounds());
   if (c.IsEmpty()) return;
   dirty_.push_back({c.left, c.top, c.width(), c.height()});
 }
 
 void SdlWindow::Present() {
   if (dirty_.empty()) return;
+  if (surface_) {
+    if (SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), static_cast<int>(dirty_.size())) == 0) {
+      dirty_.clear();
+      return;
+    }
+    // SDL refuses while its surface is out of date. After a resize the changes wait for our own
+    // (the size-change event comes next, and marks everything changed); otherwise the picture
+    // moves onto a new surface now.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != surface_->w || h != surface_->h) return;
+    LeaveWindowSurface();
+    UseWindowSurface();
+    if (!surface_) return;  // the blit path presents from the next call on
+    dirty_.assign(1, SDL_Rect{0, 0, w, h});
+    if (SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), 1) == 0) dirty_.clear();
+    return;
+  }
   SDL_Surface* target = renderer_ || wayland_ ? nullptr : SDL_GetWindowSurface(window_);
   if (!target) return PresentWithoutSurface();
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(buffer_.data(), buffer_.width(), buffer_.height(), 32,
@@ -249,7 +303,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resize(event.window.data1, event.window.data2);
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Invalidate(buffer_.bounds());
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Invalidate(buffer().bounds());
       // Both ways: the exit rule tells focus moving between the saver's own windows from focus
       // going to another program.
       if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST && event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED) {

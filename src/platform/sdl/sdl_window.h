@@ -1,7 +1,8 @@
 // A saver window on SDL: full screen on one monitor, or drawing into a window that belongs to
 // someone else (a host's preview area, XScreenSaver's window, the root window). It is also the
-// Screen the slideshow and the transitions paint on: a 32-bit back buffer whose changed
-// rectangles are copied to the window surface and presented.
+// Screen the slideshow and the transitions paint on. On X11 the painters draw straight into SDL's
+// window surface (shared memory with the X server) and presenting sends the changed rectangles;
+// elsewhere they draw into a 32-bit back buffer whose changed rectangles are copied out.
 #pragma once
 
 #include <SDL.h>
@@ -49,7 +50,7 @@ class SdlWindow final : public Window, public Screen {
   void SetTitle(const std::string& title) override;
 
   // Screen
-  BitmapView buffer() override { return buffer_.view(); }
+  BitmapView buffer() override;
   void Invalidate(Rect r) override;
   void Present() override;
 
@@ -60,6 +61,9 @@ class SdlWindow final : public Window, public Screen {
  private:
   SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign);
   void Resize(int width, int height);
+  // Draws straight into the window surface from now on, when SDL has one of our pixel layout.
+  void UseWindowSurface();
+  void LeaveWindowSurface();
   Size NativeSize();
   void Grab();
   Point PointerOnDesktop(Point client) const;
@@ -84,6 +88,8 @@ class SdlWindow final : public Window, public Screen {
   std::unique_ptr<WaylandPresenter> wayland_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The window surface painted directly (X11); null while buffer_ is the one painted.
+  SDL_Surface* surface_ = nullptr;
   Bitmap32 buffer_;
   std::vector<SDL_Rect> dirty_;
   std::function<void(const InputEvent&)> onInput_;

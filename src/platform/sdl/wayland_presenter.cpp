@@ -154,6 +154,14 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
   if (!*free) return false;
   Buffer* const target = *free;
   auto copy = [&](const SDL_Rect& r) {
+    // Both have rows of the frame's width, so full-width rows are one block: a copy that large
+    // bypasses the cache (the compositor reads the buffer from memory anyway), a row at a time
+    // does not.
+    if (r.x == 0 && r.w == size.width) {
+      std::memcpy(target->pixels + static_cast<size_t>(r.y) * static_cast<size_t>(size.width), frame.Row(r.y),
+                  static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * sizeof(Pixel));
+      return;
+    }
     for (int32_t y = r.y; y < r.y + r.h; ++y) {
       std::memcpy(target->pixels + static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(r.x),
                   frame.Row(y) + r.x, static_cast<size_t>(r.w) * sizeof(Pixel));
