@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "platform/gtk/gtk_timer.h"
@@ -19,7 +20,8 @@ struct Wake {
 
 }  // namespace
 
-GtkEventLoop::GtkEventLoop() : owner_(std::this_thread::get_id()), alive_(std::make_shared<std::atomic<bool>>(true)) {
+GtkEventLoop::GtkEventLoop()
+    : owner_(std::this_thread::get_id()), queue_([this] { ScheduleWake(); }), alive_(std::make_shared<std::atomic<bool>>(true)) {
   sigterm_ = g_unix_signal_add(SIGTERM, &GtkEventLoop::OnSignal, this);
   sigint_ = g_unix_signal_add(SIGINT, &GtkEventLoop::OnSignal, this);
 }
@@ -28,7 +30,7 @@ GtkEventLoop::~GtkEventLoop() {
   *alive_ = false;
   if (sigterm_) g_source_remove(sigterm_);
   if (sigint_) g_source_remove(sigint_);
-  RunQueued();
+  queue_.RunQueued();
 }
 
 std::unique_ptr<Timer> GtkEventLoop::CreateTimer() { return std::make_unique<GtkTimer>(); }
@@ -76,20 +78,15 @@ int GtkEventLoop::OnSignal(void* self) {
   return G_SOURCE_CONTINUE;
 }
 
-void GtkEventLoop::Push(Item item) {
-  bool attach = false;
+void GtkEventLoop::ScheduleWake() {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(item));
-    attach = !wakeScheduled_;
+    std::lock_guard lock(wakeMutex_);
+    if (wakeScheduled_) return;
     wakeScheduled_ = true;
   }
-  workArrived_.notify_one();
   // Attaching a source to the default context from another thread wakes that context's poll.
-  if (attach) {
-    auto* wake = new Wake{this, alive_};
-    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkEventLoop::OnWake, wake, [](void* data) { delete static_cast<Wake*>(data); });
-  }
+  auto* wake = new Wake{this, alive_};
+  g_idle_add_full(G_PRIORITY_DEFAULT, &GtkEventLoop::OnWake, wake, [](void* data) { delete static_cast<Wake*>(data); });
 }
 
 int GtkEventLoop::OnWake(void* data) {
@@ -97,39 +94,11 @@ int GtkEventLoop::OnWake(void* data) {
   if (!*wake->alive) return G_SOURCE_REMOVE;
   GtkEventLoop* loop = wake->loop;
   {
-    std::lock_guard lock(loop->mutex_);
+    std::lock_guard lock(loop->wakeMutex_);
     loop->wakeScheduled_ = false;
   }
-  loop->RunQueued();
+  loop->queue_.RunQueued();
   return G_SOURCE_REMOVE;
-}
-
-bool GtkEventLoop::RunQueued() {
-  bool ran = false;
-  for (;;) {
-    Item item;
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return ran;
-      item = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    ran = true;
-    if (!item.call) {
-      item.posted();
-      continue;
-    }
-    try {
-      (*item.call->fn)();
-    } catch (...) {
-      item.call->error = std::current_exception();
-    }
-    {
-      std::lock_guard lock(mutex_);
-      item.call->done = true;
-    }
-    callDone_.notify_all();
-  }
 }
 
 void GtkEventLoop::Invoke(const std::function<void()>& fn) {
@@ -137,23 +106,14 @@ void GtkEventLoop::Invoke(const std::function<void()>& fn) {
     fn();
     return;
   }
-  Call call;
-  call.fn = &fn;
-  Push({{}, &call});
-  std::unique_lock lock(mutex_);
-  callDone_.wait(lock, [&] { return call.done; });
-  if (call.error) std::rethrow_exception(call.error);
+  queue_.Invoke(fn);
 }
 
-void GtkEventLoop::Post(std::function<void()> fn) { Push({std::move(fn), nullptr}); }
+void GtkEventLoop::Post(std::function<void()> fn) { queue_.Post(std::move(fn)); }
 
 void GtkEventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
-  if (RunQueued()) return;
-  {
-    std::unique_lock lock(mutex_);
-    workArrived_.wait_for(lock, std::chrono::milliseconds(maxWaitMilliseconds), [&] { return !queue_.empty(); });
-  }
-  RunQueued();
+  if (queue_.RunQueued() > 0) return;
+  if (queue_.WaitForWork(std::chrono::milliseconds(maxWaitMilliseconds))) queue_.RunQueued();
 }
 
 }  // namespace gb

@@ -5,15 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/event_loop.h"
+#include "platform/main_thread_queue.h"
 
 typedef struct _GMainLoop GMainLoop;
 
@@ -44,27 +42,14 @@ class GtkEventLoop final : public EventLoop, public MainThread {
   void Iterate(bool mayBlock);
 
  private:
-  struct Call {
-    const std::function<void()>* fn = nullptr;
-    bool done = false;
-    std::exception_ptr error;
-  };
-  struct Item {
-    std::function<void()> posted;
-    Call* call = nullptr;
-  };
-
-  void Push(Item item);
-  // Runs what is queued (and what is queued meanwhile); true when something ran.
-  bool RunQueued();
+  // Attaches an idle source that serves the queue, unless one is attached and has not run yet.
+  void ScheduleWake();
   static int OnWake(void* self);
   static int OnSignal(void* self);
 
   const std::thread::id owner_;
-  std::mutex mutex_;
-  std::condition_variable workArrived_;
-  std::condition_variable callDone_;
-  std::deque<Item> queue_;
+  MainThreadQueue queue_;
+  std::mutex wakeMutex_;
   bool wakeScheduled_ = false;  // an idle source is attached and has not run yet
   std::atomic<bool> quitting_{false};
   GMainLoop* loop_ = nullptr;

@@ -4,17 +4,12 @@
 // would be driven.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "platform/main_thread.h"
+#include "platform/main_thread_queue.h"
 
 namespace gb {
 
@@ -39,31 +34,8 @@ class PumpMainThread final : public MainThread {
   void RunUntil(const std::function<bool()>& done);
 
  private:
-  // An Invoke call waiting on another thread; lives on that thread's stack.
-  struct Call {
-    const std::function<void()>* fn = nullptr;
-    std::atomic<bool> done{false};
-    std::exception_ptr error;
-  };
-  struct Item {
-    std::function<void()> posted;
-    Call* call = nullptr;
-  };
-
-  bool RunOne();
-  bool WaitForWork(std::chrono::microseconds timeout);
-  bool SpinForWork();
-
-  // How long a side waits for the other by yielding before it blocks: a worker's paints come in
-  // quick succession, and waking a blocked thread costs far more than a short wait.
-  static constexpr std::chrono::microseconds kSpin{50};
-
   const std::thread::id owner_;
-  std::mutex mutex_;
-  std::condition_variable workArrived_;
-  std::condition_variable callDone_;
-  std::deque<Item> queue_;
-  std::atomic<size_t> queued_{0};  // queue_.size(), readable without the lock
+  MainThreadQueue queue_;
 };
 
 }  // namespace gb

@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/sdl/sdl_timer.h"
@@ -19,15 +17,6 @@
 #include "platform/sdl/x11_query.h"
 
 namespace gb {
-
-// One function to run on the main thread. An Invoke waits on done; a Post has nobody waiting.
-struct SdlTask {
-  std::function<void()> fn;
-  bool waited = false;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-};
 
 Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   // Software presenting of changed rectangles is far faster here than the GL texture path.
@@ -52,13 +41,9 @@ Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   return loop;
 }
 
-SdlEventLoop::SdlEventLoop() : mainThreadId_(std::this_thread::get_id()) {}
+SdlEventLoop::SdlEventLoop() : mainThreadId_(std::this_thread::get_id()), tasks_([this] { Wake(); }) {}
 
 SdlEventLoop::~SdlEventLoop() {
-  // Posted work that never ran is dropped with the loop; nobody waits for it.
-  for (SdlTask* task : tasks_) {
-    if (!task->waited) delete task;
-  }
   if (wakeFd_ >= 0) close(wakeFd_);
   SDL_Quit();
 }
@@ -86,11 +71,7 @@ void SdlEventLoop::AddWindow(SdlWindow* window) {
 
 void SdlEventLoop::RemoveWindow(SdlWindow* window) { windows_.erase(window->id()); }
 
-void SdlEventLoop::PushTask(SdlTask* task) {
-  {
-    std::lock_guard lock(tasksMutex_);
-    tasks_.push_back(task);
-  }
+void SdlEventLoop::Wake() {
   uint64_t one = 1;
   // The counter only saturates after 2^64 - 2 unread wake-ups; a failed write still left it set.
   [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
@@ -101,31 +82,12 @@ void SdlEventLoop::PushTask(SdlTask* task) {
   }
 }
 
-bool SdlEventLoop::TasksQueued() {
-  std::lock_guard lock(tasksMutex_);
-  return !tasks_.empty();
-}
-
 bool SdlEventLoop::RunTasks() {
-  bool ran = false;
-  for (;;) {
-    SdlTask* task = nullptr;
-    {
-      std::lock_guard lock(tasksMutex_);
-      if (tasks_.empty()) return ran;
-      task = tasks_.front();
-      tasks_.pop_front();
-    }
-    ran = true;
-    task->fn();
-    if (!task->waited) {
-      delete task;
-      continue;
-    }
-    std::lock_guard lock(task->mutex);
-    task->done = true;
-    task->cv.notify_one();
-  }
+  if (tasks_.RunQueued() == 0) return false;
+  // A transition's worker paints a step in a burst of calls: serve the whole burst, so it is
+  // presented once rather than with a round trip to the display for each of its rectangles.
+  while (tasks_.SpinForWork()) tasks_.RunQueued();
+  return true;
 }
 
 void SdlEventLoop::DrainWakeup() {
@@ -136,7 +98,7 @@ void SdlEventLoop::DrainWakeup() {
 
 void SdlEventLoop::Wait(uint32_t timeoutMs) {
   SDL_PumpEvents();
-  if (TasksQueued() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  if (tasks_.HasWork() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
   if (!pollsDisplay_) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
     SDL_FlushEvent(taskEvent_);
@@ -168,19 +130,10 @@ void SdlEventLoop::Invoke(const std::function<void()>& fn) {
     fn();
     return;
   }
-  SdlTask task;
-  task.fn = fn;
-  task.waited = true;
-  PushTask(&task);
-  std::unique_lock lock(task.mutex);
-  task.cv.wait(lock, [&] { return task.done; });
+  tasks_.Invoke(fn);
 }
 
-void SdlEventLoop::Post(std::function<void()> fn) {
-  auto* task = new SdlTask;  // owned by the event until Dispatch runs it
-  task->fn = std::move(fn);
-  PushTask(task);
-}
+void SdlEventLoop::Post(std::function<void()> fn) { tasks_.Post(std::move(fn)); }
 
 uint32_t SdlEventLoop::MillisecondsToNextTimer() const {
   uint64_t now = SDL_GetTicks64();

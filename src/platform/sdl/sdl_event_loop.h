@@ -13,8 +13,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <deque>
-#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +22,7 @@
 
 #include "base/result.h"
 #include "platform/event_loop.h"
+#include "platform/main_thread_queue.h"
 
 struct wl_display;
 
@@ -65,10 +64,10 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   void Dispatch(const SDL_Event& event);
   void FireDueTimers();
   uint32_t MillisecondsToNextTimer() const;
-  void PushTask(struct SdlTask* task);
-  // Runs every queued task; true when there was one.
+  // Ends the loop's wait for a task just queued.
+  void Wake();
+  // Runs every queued task, and those that follow in quick succession; true when there was one.
   bool RunTasks();
-  bool TasksQueued();
   // Sleeps until an event, a task or the timeout.
   void Wait(uint32_t timeoutMs);
   void WaitOnWayland(uint32_t timeoutMs);
@@ -81,8 +80,7 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   void* x11Display_ = nullptr;  // SDL's display connection, once a window tells us it
   wl_display* waylandDisplay_ = nullptr;  // the same on Wayland
   std::atomic<bool> pollsDisplay_{false};
-  std::mutex tasksMutex_;
-  std::deque<struct SdlTask*> tasks_;
+  MainThreadQueue tasks_;
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::map<uint32_t, SdlWindow*> windows_;

@@ -3,7 +3,6 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <condition_variable>
 
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
@@ -26,15 +25,6 @@ uint64_t NowMilliseconds() {
 
 }  // namespace
 
-// One function to run on the main thread. An Invoke waits on done; a Post has nobody waiting.
-struct Win32Task {
-  std::function<void()> fn;
-  bool waited = false;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-};
-
 Result<std::unique_ptr<Win32EventLoop>> Win32EventLoop::Create() {
   std::unique_ptr<Win32EventLoop> loop(new Win32EventLoop());
   loop->wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -44,13 +34,11 @@ Result<std::unique_ptr<Win32EventLoop>> Win32EventLoop::Create() {
 
 // The transitions pace their steps with sleeps of a few milliseconds: the system's timer must tick
 // every millisecond for those to be near their length (by default a tick is 15.6 ms).
-Win32EventLoop::Win32EventLoop() : mainThreadId_(GetCurrentThreadId()) { timeBeginPeriod(1); }
+Win32EventLoop::Win32EventLoop() : mainThreadId_(GetCurrentThreadId()), tasks_([this] { SetEvent(wake_); }) {
+  timeBeginPeriod(1);
+}
 
 Win32EventLoop::~Win32EventLoop() {
-  // Posted work that never ran is dropped with the loop; nobody waits for it.
-  for (Win32Task* task : tasks_) {
-    if (!task->waited) delete task;
-  }
   if (wake_) CloseHandle(wake_);
   timeEndPeriod(1);
 }
@@ -75,34 +63,12 @@ void Win32EventLoop::RequestQuit() {
   if (onQuitRequest_) onQuitRequest_(); else Quit();
 }
 
-void Win32EventLoop::PushTask(Win32Task* task) {
-  {
-    std::lock_guard lock(tasksMutex_);
-    tasks_.push_back(task);
-  }
-  SetEvent(wake_);
-}
-
 bool Win32EventLoop::RunTasks() {
-  bool ran = false;
-  for (;;) {
-    Win32Task* task = nullptr;
-    {
-      std::lock_guard lock(tasksMutex_);
-      if (tasks_.empty()) return ran;
-      task = tasks_.front();
-      tasks_.pop_front();
-    }
-    ran = true;
-    task->fn();
-    if (!task->waited) {
-      delete task;
-      continue;
-    }
-    std::lock_guard lock(task->mutex);
-    task->done = true;
-    task->cv.notify_one();
-  }
+  if (tasks_.RunQueued() == 0) return false;
+  // A transition's worker paints a step in a burst of calls: serve the whole burst before the
+  // windows present it.
+  while (tasks_.SpinForWork()) tasks_.RunQueued();
+  return true;
 }
 
 void Win32EventLoop::Invoke(const std::function<void()>& fn) {
@@ -110,19 +76,10 @@ void Win32EventLoop::Invoke(const std::function<void()>& fn) {
     fn();
     return;
   }
-  Win32Task task;
-  task.fn = fn;
-  task.waited = true;
-  PushTask(&task);
-  std::unique_lock lock(task.mutex);
-  task.cv.wait(lock, [&] { return task.done; });
+  tasks_.Invoke(fn);
 }
 
-void Win32EventLoop::Post(std::function<void()> fn) {
-  auto* task = new Win32Task;  // owned by the queue until RunTasks runs it
-  task->fn = std::move(fn);
-  PushTask(task);
-}
+void Win32EventLoop::Post(std::function<void()> fn) { tasks_.Post(std::move(fn)); }
 
 uint32_t Win32EventLoop::MillisecondsToNextTimer() const {
   const uint64_t now = NowMilliseconds();

@@ -8,14 +8,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/result.h"
 #include "platform/event_loop.h"
+#include "platform/main_thread_queue.h"
 #include "platform/timer.h"
 
 namespace gb {
@@ -63,17 +62,16 @@ class Win32EventLoop final : public EventLoop, public MainThread {
 
  private:
   Win32EventLoop();
+  // Runs every queued task, and those that follow in quick succession; true when there was one.
   bool RunTasks();
   void FireDueTimers();
   uint32_t MillisecondsToNextTimer() const;
-  void PushTask(struct Win32Task* task);
   void PresentWindows();
   bool IsDialogMessageOfOurs(MSG& msg);
 
   DWORD mainThreadId_;
   HANDLE wake_ = nullptr;  // auto-reset event set for every task
-  std::mutex tasksMutex_;
-  std::deque<struct Win32Task*> tasks_;
+  MainThreadQueue tasks_;
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::vector<Win32Window*> windows_;
