@@ -21,10 +21,15 @@ enum class EffectFamily { Slide, Unfold, LineDrop, BoxOut, BoxIn, Ellipse, Shape
 // Runs one variant of a family (counted from 1 within it) on the thread's frames.
 using FamilyRunner = void (*)(TTransThread& t, int32_t variant);
 
+// Whether a family composes its steps in the work frame. The others never touch it, and their
+// transitions are spared a frame-sized buffer.
+enum class WorkFrame { Unused, Used };
+
 struct EffectRange {
   EffectFamily family;
   FamilyRunner run;
   std::span<const std::string_view> names;
+  WorkFrame workFrame = WorkFrame::Unused;
   int32_t first = 0;  // set from the rows before this one
 
   constexpr int32_t count() const { return static_cast<int32_t>(names.size()); }
@@ -103,21 +108,21 @@ inline constexpr auto kEffectRanges = [] {
       {F::BoxOut, [](T& t, int32_t) { t.BoxOutEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); },
        effect_names::kBoxOut},
       {F::BoxIn, [](T& t, int32_t) { t.BoxInEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); },
-       effect_names::kBoxIn},
+       effect_names::kBoxIn, WorkFrame::Used},
       {F::Ellipse,
        [](T& t, int32_t v) { t.EllipseEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kEllipse},
+       effect_names::kEllipse, WorkFrame::Used},
       {F::Shape, [](T& t, int32_t v) { t.ShapeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kShape},
+       effect_names::kShape, WorkFrame::Used},
       {F::RandomPieces,
        [](T& t, int32_t v) { t.RandomPiecesEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kRandomPieces},
+       effect_names::kRandomPieces, WorkFrame::Used},
       {F::Sweep, [](T& t, int32_t v) { t.SweepEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
        effect_names::kSweep},
       {F::Zoom, [](T& t, int32_t v) { t.ZoomEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kZoom},
+       effect_names::kZoom, WorkFrame::Used},
       {F::Fade, [](T& t, int32_t v) { t.FadeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kFade},
+       effect_names::kFade, WorkFrame::Used},
   }};
   int32_t next = 1;
   for (EffectRange& row : rows) {

@@ -19,8 +19,8 @@ void RunTransition(const RunOptions& options, const Bitmap32& oldFrame, const Bi
                    const RunHooks& hooks) {
   PumpMainThread pump;
   VirtualClock clock;
-  HeadlessScreen screen(newFrame.width(), newFrame.height());
-  screen.bitmap() = oldFrame;
+  HeadlessScreen screen(0, 0);
+  screen.bitmap() = oldFrame;  // one copy, no clearing first
   TransPlatform platform(pump, clock);
   // The run is replayed from the seed, not from the clock, so every random choice is repeatable.
   platform.SetReseedFromClock(false);
