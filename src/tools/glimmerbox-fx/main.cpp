@@ -82,19 +82,31 @@ int Trace(const RunOptions& options, SizeOption size) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The transition alone, on the virtual clock, nothing written: what one step costs here.
+// The transition alone, on the virtual clock, nothing written: what one step costs here. Two figures:
+// the whole run (the engine's set-up, every step, the final paint and the clean-up) per pacing
+// wait, and the steps alone, from the first pacing wait to the last, per step between them.
 int Time(const RunOptions& options, SizeOption size) {
+  using Clock = std::chrono::steady_clock;
   Bitmap32 oldFrame(size.width, size.height);
   Bitmap32 newFrame(size.width, size.height);
   oldFrame.Fill(0xFF000000u);
   newFrame.Fill(0xFFFFFFFFu);
   int waits = 0;
+  Clock::time_point firstWait, lastWait;
   RunHooks hooks;
-  hooks.onWait = [&](const HeadlessScreen&) { ++waits; };
-  const auto start = std::chrono::steady_clock::now();
+  hooks.onWait = [&](const HeadlessScreen&) {
+    lastWait = Clock::now();
+    if (waits++ == 0) firstWait = lastWait;
+  };
+  const auto start = Clock::now();
   RunTransition(options, oldFrame, newFrame, hooks);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.4f ms per step (%d steps in %.1f ms)\n", waits > 0 ? ms / waits : ms, waits, ms);
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  const double whole = ms(start, Clock::now());
+  std::printf("%.4f ms per step (%d steps in %.1f ms)", waits > 0 ? whole / waits : whole, waits, whole);
+  if (waits > 1) std::printf("; steps alone %.4f ms per step", ms(firstWait, lastWait) / (waits - 1));
+  std::printf("\n");
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
