@@ -29,14 +29,16 @@ best() {  # command... : "FIRST LATER STEPS", each the least of the runs
 
 echo "effect step at 1920x1080, 480 steps (ms, best of $repeats): effect, then Wine Linux ratio for each of"
 echo "first (a first transition), later (one after another), steps (the later one's steps alone)"
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
 for effect in "${effects[@]}"; do
   read -r w1 w2 w3 <<<"$(best wine "$win")"
   read -r l1 l2 l3 <<<"$(best "$linux")"
   awk -v e="$effect" -v w1="$w1" -v w2="$w2" -v w3="$w3" -v l1="$l1" -v l2="$l2" -v l3="$l3" 'BEGIN {
     printf "  %3d  first %8.4f %8.4f %5.2f  later %8.4f %8.4f %5.2f  steps %8.4f %8.4f %5.2f\n",
-      e, w1, l1, w1 / l1, w2, l2, w2 / l2, w3, l3, w3 / l3 }'
-done | awk '{
-    print; fflush()
+      e, w1, l1, w1 / l1, w2, l2, w2 / l2, w3, l3, w3 / l3 }' | tee -a "$table"
+done
+awk '{
     n = NR
     for (k = 0; k < 3; ++k) {
       r = $(5 + 4 * k)
@@ -47,4 +49,4 @@ done | awk '{
     printf "worst ratio: first %.2f (effect %d), later %.2f (effect %d), steps %.2f (effect %d)\n",
       worst[0], worstE[0], worst[1], worstE[1], worst[2], worstE[2]
     printf "effects above 1.5x, of %d: first %d, later %d, steps %d\n", n, over[0], over[1], over[2]
-  }'
+  }' "$table"
