@@ -29,23 +29,25 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
   if (row && row->family == EffectFamily::RandomPieces) {
     FRandomDraws = RandomPiecesDraws(FEffect - row->first + 1, FWidth, FHeight, Steps());
   }
-  MakeFrames(canvas.buffer(), frame, row && row->workFrame == WorkFrame::Used);
+  MakeFrames(canvas.buffer(), frame, row ? row->frames : FrameUse{});
 }
 
 // Frames are taken from the engine's spares where it has some of this size. Each is written whole
 // before a family reads it: the new frame and the old frame are copies, the work frame starts
 // black and transparent as a new bitmap does.
-void TTransThread::MakeFrames(BitmapView screen, ConstBitmapView frame, bool withWorkFrame) {
+void TTransThread::MakeFrames(BitmapView screen, ConstBitmapView frame, FrameUse use) {
   SpareFrames& spares = TransSpareFrames();
   FNewFrame = CopyToSpare(spares, frame);
   const Rect whole = Rect::FromSize(FWidth, FHeight);
-  if (screen.width >= FWidth && screen.height >= FHeight) {
+  if (!use.old) {
+    // nothing reads it
+  } else if (screen.width >= FWidth && screen.height >= FHeight) {
     FOldFrame = CopyToSpare(spares, screen.Sub(whole));
   } else {  // a screen smaller than the frame: the rest of the old frame is black
     FOldFrame = Bitmap32(FWidth, FHeight);
     CopyRect(FOldFrame, Point{0, 0}, screen, whole);
   }
-  if (!withWorkFrame) return;
+  if (!use.work) return;
   FWorkFrame = spares.Take(FNewFrame.size());
   if (FWorkFrame.empty()) {
     FWorkFrame = Bitmap32(FWidth, FHeight);
@@ -84,8 +86,8 @@ void TTransThread::Paint(Painter painter) {
   static constexpr Bitmap32 TTransThread::*kSources[] = {&TTransThread::FNewFrame, &TTransThread::FOldFrame,
                                                           &TTransThread::FWorkFrame};
   const Bitmap32& source = this->*kSources[static_cast<int>(painter)];
-  // A family that paints from the work frame must say so in its registry row.
-  GB_ASSERT(painter != Painter::FromWork || !source.empty());
+  // A family that paints from the old or the work frame must say so in its registry row.
+  GB_ASSERT(painter == Painter::FromNew || !source.empty() || FWidth == 0 || FHeight == 0);
   StretchCopy(FCanvas->buffer(), FDstRect, source, FSrcRect);
   FCanvas->Invalidate(FDstRect.Normalized());
   const auto& onPaint = CurrentTransContext().observer.onPaint;
