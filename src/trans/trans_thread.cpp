@@ -8,8 +8,8 @@
 #include "base/random.h"
 #include "raster/draw.h"
 #include "trans/effect_registry.h"
-#include "trans/trans.h"
 #include "trans/spare_frames.h"
+#include "trans/trans.h"
 #include "trans/trans_context.h"
 
 namespace gb {
@@ -39,11 +39,9 @@ void TTransThread::MakeFrames(BitmapView screen, ConstBitmapView frame, FrameUse
   SpareFrames& spares = TransSpareFrames();
   FNewFrame = CopyToSpare(spares, frame);
   const Rect whole = Rect::FromSize(FWidth, FHeight);
-  if (!use.old) {
-    // nothing reads it
-  } else if (screen.width >= FWidth && screen.height >= FHeight) {
+  if (use.old && screen.width >= FWidth && screen.height >= FHeight) {
     FOldFrame = CopyToSpare(spares, screen.Sub(whole));
-  } else {  // a screen smaller than the frame: the rest of the old frame is black
+  } else if (use.old) {  // a screen smaller than the frame: the rest of the old frame is black
     FOldFrame = Bitmap32(FWidth, FHeight);
     CopyRect(FOldFrame, Point{0, 0}, screen, whole);
   }
