@@ -17,7 +17,7 @@ if [ ${#effects[@]} -eq 0 ]; then mapfile -t effects < <("$linux" list | awk '{p
 repeats=${REPEATS:-3}
 
 best() {  # command... : "FIRST LATER STEPS", each the least of the runs
-  local out=""
+  local out="" first
   for _ in $(seq "$repeats"); do
     first=$("$@" time --size 1920x1080 --steps 480 --effect "$effect" | tr -d '\r' | awk '{print $1}')
     out+="$first "$("$@" time --size 1920x1080 --steps 480 --effect "$effect" --runs 2 | tr -d '\r' |
