@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/draw.h"
+#include "raster/pixel_copy.h"
 #include "raster/region.h"
 #include "raster/resample.h"
 
@@ -215,6 +216,32 @@ void BM_CopyThrough49Triangles(benchmark::State& state) { CopyThrough(state, Tri
 BENCHMARK(BM_CopyThrough49Triangles);
 void BM_CopyThrough49TrianglesHalfGrown(benchmark::State& state) { CopyThrough(state, Triangles49Half()); }
 BENCHMARK(BM_CopyThrough49TrianglesHalfGrown);
+
+// A transition step's strip: a column `width` pixels wide and a frame high, copied between two
+// frames row by row, through MovePixels (second argument 1) or the C library's memmove (0, the
+// yardstick). items_per_second counts rows. A strip takes a few microseconds, too short for the
+// processor-time clock above, so this one reports the library's own timing.
+void BM_RowCopy(benchmark::State& state) {
+  const int32_t width = static_cast<int32_t>(state.range(0));
+  const bool inlineMove = state.range(1) != 0;
+  const Bitmap32 src = Noise(kW, kH, 1);
+  Bitmap32 dst(kW, kH);
+  const int32_t left = (kW - width) / 2;
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kH; ++y) {
+      Pixel* to = dst.Row(y) + left;
+      const Pixel* from = src.Row(y) + left;
+      if (inlineMove) {
+        MovePixels(to, from, static_cast<size_t>(width));
+      } else {
+        std::memmove(to, from, static_cast<size_t>(width) * sizeof(Pixel));
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kH);
+}
+BENCHMARK(BM_RowCopy)->ArgsProduct({{1, 3, 4, 8, 12, 16, 17, 64, 1920}, {0, 1}});
 
 }  // namespace
 }  // namespace gb

@@ -13,6 +13,16 @@ BitmapView BitmapView::Sub(Rect r) const {
 
 Bitmap32::Bitmap32(int32_t width, int32_t height) { SetSize(width, height); }
 
+Bitmap32::Bitmap32(ConstBitmapView source)
+    : width_(std::max(source.width, 0)), height_(std::max(source.height, 0)) {
+  if (source.pitch == width_) {
+    pixels_.assign(source.pixels, source.pixels + static_cast<size_t>(width_) * height_);
+    return;
+  }
+  pixels_.reserve(static_cast<size_t>(width_) * height_);
+  for (int32_t y = 0; y < height_; ++y) pixels_.insert(pixels_.end(), source.Row(y), source.Row(y) + width_);
+}
+
 Result<Bitmap32> Bitmap32::Create(int32_t width, int32_t height) {
   if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
     return Fail("picture size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");

@@ -63,6 +63,8 @@ class Bitmap32 {
   // A bitmap of the given size, every pixel 0. Negative sizes count as 0.
   Bitmap32(int32_t width, int32_t height);
   explicit Bitmap32(Size size) : Bitmap32(size.width, size.height) {}
+  // A copy of the view's pixels, written once (no clearing first).
+  explicit Bitmap32(ConstBitmapView source);
   // Fallible form for sizes that come from outside (files, packages).
   static Result<Bitmap32> Create(int32_t width, int32_t height);
 

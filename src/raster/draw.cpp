@@ -2,9 +2,9 @@
 #include "raster/draw.h"
 
 #include "raster/coords.h"
+#include "raster/pixel_copy.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace gb {
@@ -13,11 +13,12 @@ namespace {
 constexpr Pixel kColorMask = 0x00FFFFFFu;
 
 // Source and destination rows may overlap when both views share pixels (scrolling within one
-// bitmap), so rows are moved with memmove, walked bottom-up when the destination lies below the
+// bitmap), so rows are moved with MovePixels (memmove's contract), walked bottom-up when the destination lies below the
 // source in the same memory. Separate bitmaps are copied top-down, the order memory likes best.
 void MoveRows(BitmapView dst, Point at, ConstBitmapView src, Rect from) {
   const int32_t rows = from.height();
-  const size_t bytes = static_cast<size_t>(from.width()) * sizeof(Pixel);
+  const size_t count = static_cast<size_t>(from.width());
+  const size_t bytes = count * sizeof(Pixel);
   const auto first = [](const Pixel* p) { return reinterpret_cast<uintptr_t>(p); };
   const uintptr_t d0 = first(dst.Row(at.y)), s0 = first(src.Row(from.top));
   const uintptr_t d1 = first(dst.Row(at.y + rows - 1)) + bytes, s1 = first(src.Row(from.top + rows - 1)) + bytes;
@@ -25,7 +26,7 @@ void MoveRows(BitmapView dst, Point at, ConstBitmapView src, Rect from) {
   const bool upward = overlap && d0 > s0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t r = upward ? rows - 1 - i : i;
-    std::memmove(dst.Row(at.y + r) + at.x, src.Row(from.top + r) + from.left, bytes);
+    MovePixels(dst.Row(at.y + r) + at.x, src.Row(from.top + r) + from.left, count);
   }
 }
 
@@ -113,7 +114,7 @@ void StretchCopy(BitmapView dst, Rect dstRect, ConstBitmapView src, Rect srcRect
     const Pixel* in = src.Row(sy);
     Pixel* out = dst.Row(y) + visible.left + firstCol;
     if (identityColumns) {
-      std::memmove(out, in + cols[0], static_cast<size_t>(count) * sizeof(Pixel));
+      MovePixels(out, in + cols[0], static_cast<size_t>(count));
     } else {
       for (int32_t i = 0; i < count; ++i) out[i] = in[cols[i]];
     }

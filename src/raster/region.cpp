@@ -9,10 +9,10 @@
 #include "raster/region.h"
 
 #include "raster/coords.h"
+#include "raster/pixel_copy.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -371,7 +371,7 @@ static void ForEachSpan(const Region& r, int32_t width, int32_t height, RowOp op
 void CopyThroughRegion(BitmapView dst, ConstBitmapView src, const Region& clip) {
   ForEachSpan(clip, std::min(dst.width, src.width), std::min(dst.height, src.height),
               [&](int32_t y, int32_t x, int32_t n) {
-                std::memcpy(dst.Row(y) + x, src.Row(y) + x, static_cast<size_t>(n) * sizeof(Pixel));
+                MovePixels(dst.Row(y) + x, src.Row(y) + x, static_cast<size_t>(n));
               });
 }
 

@@ -21,10 +21,19 @@ enum class EffectFamily { Slide, Unfold, LineDrop, BoxOut, BoxIn, Ellipse, Shape
 // Runs one variant of a family (counted from 1 within it) on the thread's frames.
 using FamilyRunner = void (*)(TTransThread& t, int32_t variant);
 
+// The frames a family reads besides the new one. The engine makes only these: a snapshot of the
+// screen as the old frame and a work frame each cost a frame-sized buffer and a pass over it for
+// every transition, which the lightest effects' steps do not come near.
+struct FrameUse {
+  bool old = false;   // copies or paints from the old frame
+  bool work = false;  // composes its steps in the work frame
+};
+
 struct EffectRange {
   EffectFamily family;
   FamilyRunner run;
   std::span<const std::string_view> names;
+  FrameUse frames{};  // none but the new frame unless the row says so
   int32_t first = 0;  // set from the rows before this one
 
   constexpr int32_t count() const { return static_cast<int32_t>(names.size()); }
@@ -94,7 +103,7 @@ inline constexpr auto kEffectRanges = [] {
   using T = TTransThread;
   std::array<EffectRange, 11> rows = {{
       {F::Slide, [](T& t, int32_t v) { t.SlideEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kSlide},
+       effect_names::kSlide, {.old = true}},
       {F::Unfold, [](T& t, int32_t v) { t.UnfoldEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
        effect_names::kUnfold},
       {F::LineDrop,
@@ -103,21 +112,21 @@ inline constexpr auto kEffectRanges = [] {
       {F::BoxOut, [](T& t, int32_t) { t.BoxOutEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); },
        effect_names::kBoxOut},
       {F::BoxIn, [](T& t, int32_t) { t.BoxInEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, t.FInterval); },
-       effect_names::kBoxIn},
+       effect_names::kBoxIn, {.old = true, .work = true}},
       {F::Ellipse,
        [](T& t, int32_t v) { t.EllipseEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kEllipse},
+       effect_names::kEllipse, {.old = true, .work = true}},
       {F::Shape, [](T& t, int32_t v) { t.ShapeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kShape},
+       effect_names::kShape, {.old = true, .work = true}},
       {F::RandomPieces,
        [](T& t, int32_t v) { t.RandomPiecesEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kRandomPieces},
+       effect_names::kRandomPieces, {.old = true, .work = true}},
       {F::Sweep, [](T& t, int32_t v) { t.SweepEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
        effect_names::kSweep},
       {F::Zoom, [](T& t, int32_t v) { t.ZoomEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kZoom},
+       effect_names::kZoom, {.work = true}},
       {F::Fade, [](T& t, int32_t v) { t.FadeEffect(*t.FCanvas, t.FNewFrame, t.FWidth, t.FHeight, v, t.FInterval); },
-       effect_names::kFade},
+       effect_names::kFade, {.old = true, .work = true}},
   }};
   int32_t next = 1;
   for (EffectRange& row : rows) {

@@ -31,6 +31,7 @@ struct Worker {
 
 TransContext gContext;
 Worker gWorker;
+SpareFrames gSpareFrames;
 
 // Joins the worker (which has finished or is about to) and frees its object.
 void ReapWorker() {
@@ -92,6 +93,8 @@ void LaunchWorker(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int3
 
 TransContext& CurrentTransContext() { return gContext; }
 
+SpareFrames& TransSpareFrames() { return gSpareFrames; }
+
 TransPlatform::TransPlatform(MainThread& mainThread, Clock& clock) {
   GB_ASSERT(gContext.mainThread == nullptr && "one TransPlatform at a time");
   gContext.mainThread = &mainThread;
@@ -101,6 +104,7 @@ TransPlatform::TransPlatform(MainThread& mainThread, Clock& clock) {
 
 TransPlatform::~TransPlatform() {
   ShutdownTransition();
+  gSpareFrames.Clear();
   gContext = TransContext{};
 }
 

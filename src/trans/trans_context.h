@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "platform/main_thread.h"
+#include "trans/spare_frames.h"
 #include "trans/trans.h"
 
 namespace gb {
@@ -17,5 +18,8 @@ struct TransContext {
 };
 
 TransContext& CurrentTransContext();
+
+// The frames the engine keeps between transitions (emptied when the TransPlatform goes).
+SpareFrames& TransSpareFrames();
 
 }  // namespace gb

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/assert.h"
 #include "base/random.h"
 #include "raster/draw.h"
 #include "trans/effect_registry.h"
+#include "trans/spare_frames.h"
 #include "trans/trans.h"
 #include "trans/trans_context.h"
 
@@ -14,7 +16,6 @@ namespace gb {
 
 TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval, Mode mode)
     : FEffect(effect),
-      FNewFrame(frame.width, frame.height),
       FCanvas(&canvas),
       FInterval(interval),
       FWidth(frame.width),
@@ -23,13 +24,33 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
       mainThread_(CurrentTransContext().mainThread),
       clock_(CurrentTransContext().clock) {
   GB_ASSERT(clock_ && (mode_ == Mode::Inline || mainThread_));
-  CopyAll(FNewFrame, frame);
-  FOldFrame = Bitmap32(FWidth, FHeight);
-  CopyRect(FOldFrame, Point{0, 0}, canvas.buffer(), Rect::FromSize(FWidth, FHeight));
-  FWorkFrame = Bitmap32(FWidth, FHeight);
   if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
-  if (const EffectRange* row = FindEffect(FEffect); row && row->family == EffectFamily::RandomPieces) {
+  const EffectRange* row = FindEffect(FEffect);
+  if (row && row->family == EffectFamily::RandomPieces) {
     FRandomDraws = RandomPiecesDraws(FEffect - row->first + 1, FWidth, FHeight, Steps());
+  }
+  MakeFrames(canvas.buffer(), frame, row ? row->frames : FrameUse{});
+}
+
+// Frames are taken from the engine's spares where it has some of this size. Each is written whole
+// before a family reads it: the new frame and the old frame are copies, the work frame starts
+// black and transparent as a new bitmap does.
+void TTransThread::MakeFrames(BitmapView screen, ConstBitmapView frame, FrameUse use) {
+  SpareFrames& spares = TransSpareFrames();
+  FNewFrame = CopyToSpare(spares, frame);
+  const Rect whole = Rect::FromSize(FWidth, FHeight);
+  if (use.old && screen.width >= FWidth && screen.height >= FHeight) {
+    FOldFrame = CopyToSpare(spares, screen.Sub(whole));
+  } else if (use.old) {  // a screen smaller than the frame: the rest of the old frame is black
+    FOldFrame = Bitmap32(FWidth, FHeight);
+    CopyRect(FOldFrame, Point{0, 0}, screen, whole);
+  }
+  if (!use.work) return;
+  FWorkFrame = spares.Take(FNewFrame.size());
+  if (FWorkFrame.empty()) {
+    FWorkFrame = Bitmap32(FWidth, FHeight);
+  } else {
+    FWorkFrame.Fill(0);
   }
 }
 
@@ -45,11 +66,14 @@ void TTransThread::Execute() {
     // Any failure inside a transition just ends it where it was: the slideshow goes on, and the
     // next transition or repaint brings the screen back to a whole picture.
   }
+  // The frames go back to the engine before the transition counts as over, so the next one, which
+  // may start as soon as TransBusy is clear, finds them.
+  SpareFrames& spares = TransSpareFrames();
+  spares.Give(std::move(FNewFrame));
+  spares.Give(std::move(FOldFrame));
+  spares.Give(std::move(FWorkFrame));
   TransBusy.store(false);
   TransThread.store(nullptr);
-  FNewFrame = Bitmap32();
-  FOldFrame = Bitmap32();
-  FWorkFrame = Bitmap32();
 }
 
 void TTransThread::RunFamily() {
@@ -60,6 +84,8 @@ void TTransThread::Paint(Painter painter) {
   static constexpr Bitmap32 TTransThread::*kSources[] = {&TTransThread::FNewFrame, &TTransThread::FOldFrame,
                                                           &TTransThread::FWorkFrame};
   const Bitmap32& source = this->*kSources[static_cast<int>(painter)];
+  // A family that paints from the old or the work frame must say so in its registry row.
+  GB_ASSERT(painter == Painter::FromNew || !source.empty() || FWidth == 0 || FHeight == 0);
   StretchCopy(FCanvas->buffer(), FDstRect, source, FSrcRect);
   FCanvas->Invalidate(FDstRect.Normalized());
   const auto& onPaint = CurrentTransContext().observer.onPaint;

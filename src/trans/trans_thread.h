@@ -25,6 +25,8 @@
 
 namespace gb {
 
+struct FrameUse;
+
 class TTransThread {
  public:
   enum class Painter { FromNew, FromOld, FromWork };
@@ -32,7 +34,8 @@ class TTransThread {
   // Inline: Execute runs on the main thread itself and calls the painters directly.
   enum class Mode { Threaded, Inline };
 
-  // Copies frame, snapshots the screen as the old frame, makes the work frame, and takes every
+  // Copies frame, snapshots the screen as the old frame and makes the work frame where the
+  // effect's family reads them (its registry row), and takes every
   // draw the transition needs from the shared generator: a random effect for an out-of-range
   // number, the random pieces' order. Main thread; takes the main thread and clock from the
   // engine's TransPlatform (trans.h). Drawing here rather than on the worker keeps the sequence
@@ -91,6 +94,7 @@ class TTransThread {
   std::vector<int32_t> FRandomDraws;  // taken when the transition was made (see the constructor)
 
  private:
+  void MakeFrames(BitmapView screen, ConstBitmapView frame, FrameUse use);
   void Paint(Painter painter);
   void RunFamily();
 

@@ -35,5 +35,29 @@ TEST(Bitmap32, SmallAndLargeBuffersStartZeroAndSurviveCopiesMovesAndResizes) {
   }
 }
 
+// A copy made from a view holds the view's pixels only, whether the view is a whole bitmap or a
+// window with a pitch of its own, small or large.
+TEST(Bitmap32, CopyOfAViewDropsItsPitch) {
+  const Size sizes[] = {{7, 5}, {2100, 1000}};
+  for (Size size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    Bitmap32 whole(size);
+    for (int32_t y = 0; y < size.height; ++y) {
+      for (int32_t x = 0; x < size.width; ++x) whole.At(x, y) = static_cast<Pixel>(y * 65537 + x);
+    }
+    EXPECT_EQ(Bitmap32(whole.view()), whole);
+    const Rect window{2, 1, size.width - 1, size.height - 2};
+    const Bitmap32 part(whole.view().Sub(window));
+    ASSERT_EQ(part.width(), window.width());
+    ASSERT_EQ(part.height(), window.height());
+    bool same = true;
+    for (int32_t y = 0; y < part.height(); ++y) {
+      for (int32_t x = 0; x < part.width(); ++x) same = same && part.At(x, y) == whole.At(x + 2, y + 1);
+    }
+    EXPECT_TRUE(same);
+  }
+  EXPECT_TRUE(Bitmap32(ConstBitmapView{}).empty());
+}
+
 }  // namespace
 }  // namespace gb

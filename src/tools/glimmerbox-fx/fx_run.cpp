@@ -1,8 +1,11 @@
 #include "fx_run.h"
 
+#include <utility>
+
 #include "base/random.h"
 #include "platform/headless/pump_main_thread.h"
 #include "platform/headless/virtual_clock.h"
+#include "raster/draw.h"
 
 namespace gb::fx {
 
@@ -15,16 +18,15 @@ const char* PainterName(TTransThread::Painter painter) {
   return "?";
 }
 
-void RunTransition(const RunOptions& options, const Bitmap32& oldFrame, const Bitmap32& newFrame,
-                   const RunHooks& hooks) {
+void RunTransition(const RunOptions& options, Bitmap32 oldFrame, const Bitmap32& newFrame, const RunHooks& hooks) {
   PumpMainThread pump;
   VirtualClock clock;
-  HeadlessScreen screen(newFrame.width(), newFrame.height());
-  screen.bitmap() = oldFrame;
+  HeadlessScreen screen(0, 0);
+  const Bitmap32 oldAgain = options.runs > 1 ? oldFrame : Bitmap32();
+  screen.bitmap() = std::move(oldFrame);
   TransPlatform platform(pump, clock);
   // The run is replayed from the seed, not from the clock, so every random choice is repeatable.
   platform.SetReseedFromClock(false);
-  Random::Shared().Seed(options.seed);
 
   TransObserver observer;
   if (hooks.onPaint) {
@@ -33,12 +35,17 @@ void RunTransition(const RunOptions& options, const Bitmap32& oldFrame, const Bi
   if (hooks.onWait) observer.onWait = [&] { hooks.onWait(screen); };
   SetTransObserver(std::move(observer));
 
-  if (options.threaded) {
-    bool ended = false;
-    StartTransition(screen, newFrame, options.effect, options.interval, options.steps, false, [&] { ended = true; });
-    if (options.effect != 0) pump.RunUntil([&] { return ended; });
-  } else {
-    RunTransitionInline(screen, newFrame, options.effect, options.interval, options.steps);
+  for (int32_t run = 0; run < options.runs; ++run) {
+    if (run > 0) CopyAll(screen.bitmap(), oldAgain);
+    Random::Shared().Seed(options.seed);
+    if (hooks.onRunStart) hooks.onRunStart(run);
+    if (options.threaded) {
+      bool ended = false;
+      StartTransition(screen, newFrame, options.effect, options.interval, options.steps, false, [&] { ended = true; });
+      if (options.effect != 0) pump.RunUntil([&] { return ended; });
+    } else {
+      RunTransitionInline(screen, newFrame, options.effect, options.interval, options.steps);
+    }
   }
   SetTransObserver({});
 }

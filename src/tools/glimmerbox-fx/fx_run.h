@@ -17,17 +17,22 @@ struct RunOptions {
   int32_t interval = 9;
   uint32_t seed = 0;
   bool threaded = false;
+  // The same transition this many times in a row on one engine, the screen set back to the old
+  // frame before each: every run after the first finds the frames the one before kept, as every
+  // transition of a show after its first does.
+  int32_t runs = 1;
 };
 
 // Called on the main thread, with the screen as it is right after the event.
 struct RunHooks {
+  std::function<void(int32_t run)> onRunStart;  // right before the engine starts run 0, 1, ...
   std::function<void(TTransThread::Painter painter, Rect src, Rect dst, const HeadlessScreen& screen)> onPaint;
   std::function<void(const HeadlessScreen& screen)> onWait;
 };
 
-// Runs the transition from oldFrame to newFrame (both of the screen's size) to its end.
-void RunTransition(const RunOptions& options, const Bitmap32& oldFrame, const Bitmap32& newFrame,
-                   const RunHooks& hooks);
+// Runs the transition from oldFrame to newFrame (both of the screen's size) to its end. oldFrame
+// becomes the screen's own buffer, as a window shows the old picture before a transition starts.
+void RunTransition(const RunOptions& options, Bitmap32 oldFrame, const Bitmap32& newFrame, const RunHooks& hooks);
 
 // "new", "old" or "work".
 const char* PainterName(TTransThread::Painter painter);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/path_text.h"
 #include "codec/picture_codecs.h"
@@ -77,24 +78,42 @@ int Trace(const RunOptions& options, SizeOption size) {
     }
   };
   hooks.onWait = [&](const HeadlessScreen&) { out += "wait\n"; };
-  RunTransition(options, oldFrame, newFrame, hooks);
+  RunTransition(options, std::move(oldFrame), newFrame, hooks);
   std::fputs(out.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The transition alone, on the virtual clock, nothing written: what one step costs here.
+// The transition alone, on the virtual clock, nothing written: what one step costs here. Two figures:
+// the whole run (the engine's set-up, every step, the final paint and the clean-up) per pacing
+// wait, and the steps alone, from the first pacing wait to the last, per step between them. With
+// --runs, both are of the last run.
 int Time(const RunOptions& options, SizeOption size) {
+  using Clock = std::chrono::steady_clock;
   Bitmap32 oldFrame(size.width, size.height);
   Bitmap32 newFrame(size.width, size.height);
   oldFrame.Fill(0xFF000000u);
   newFrame.Fill(0xFFFFFFFFu);
   int waits = 0;
+  Clock::time_point start, firstWait, lastWait;
   RunHooks hooks;
-  hooks.onWait = [&](const HeadlessScreen&) { ++waits; };
-  const auto start = std::chrono::steady_clock::now();
-  RunTransition(options, oldFrame, newFrame, hooks);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.4f ms per step (%d steps in %.1f ms)\n", waits > 0 ? ms / waits : ms, waits, ms);
+  hooks.onRunStart = [&](int32_t) {
+    waits = 0;
+    start = Clock::now();
+  };
+  hooks.onWait = [&](const HeadlessScreen&) {
+    lastWait = Clock::now();
+    if (waits++ == 0) firstWait = lastWait;
+  };
+  // The screen takes over the old frame, so a run starts as a transition in the saver does: with
+  // the old picture already on the screen.
+  RunTransition(options, std::move(oldFrame), newFrame, hooks);
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  const double whole = ms(start, Clock::now());
+  std::printf("%.4f ms per step (%d steps in %.1f ms)", waits > 0 ? whole / waits : whole, waits, whole);
+  if (waits > 1) std::printf("; steps alone %.4f ms per step", ms(firstWait, lastWait) / (waits - 1));
+  std::printf("\n");
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -140,7 +159,7 @@ int Render(const RunOptions& options, SizeOption size, const RenderOptions& rend
   } else {
     hooks.onPaint = [&](TTransThread::Painter, Rect, Rect, const HeadlessScreen& screen) { write(screen); };
   }
-  RunTransition(options, *oldFrame, *newFrame, hooks);
+  RunTransition(options, std::move(*oldFrame), *newFrame, hooks);
   if (!failure.empty()) {
     std::fprintf(stderr, "glimmerbox-fx: %s\n", failure.c_str());
     return 1;
@@ -183,6 +202,11 @@ int main(int argc, char** argv) {
   std::string timeSize;
   CLI::App* timeCmd = app.add_subcommand("time", "Runs one transition without output and prints the time per step");
   AddRunOptions(*timeCmd, timeRun, timeSize);
+  timeCmd->add_option("--runs", timeRun.runs,
+                      "Run the transition this many times on one engine and time the last run (1: a first "
+                      "transition; 2 or more: one after another, as a show's later transitions)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
 
   RunOptions renderRun;
   std::string renderSize;

@@ -3,8 +3,8 @@
 # run on the same machine:
 #   start to first item of "/s" (the same pictures packed onto glimmerbox.scr and onto the Linux
 #   program; median of 3 starts each);
-#   the time per step of a sample of effects at 1920x1080 (glimmerbox-fx time: 480 steps timed
-#   inside the program, nothing written; the best of three runs);
+#   the time per step of every effect at 1920x1080 (effect_steps.sh: glimmerbox-fx time, 480 steps
+#   timed inside the program, nothing written; the best of three runs);
 #   presenting a changed 64 x 64 rectangle (present_speed.exe).
 # Usage: speed.sh BUILD_WIN64 LINUX_BUILD OUT_DIR   (LINUX_BUILD holds glimmerbox, glimmerbox-pack and
 # glimmerbox-fx; BUILD_WIN64 holds glimmerbox.scr, glimmerbox-pack.exe, glimmerbox-fx.exe and
@@ -54,19 +54,6 @@ for _ in 1 2 3; do
 done
 echo "start to first item (/s, 1920x1080): Wine $(median3 "${w[@]}") ms, Linux $(median3 "${l[@]}") ms (runs: Wine ${w[*]}; Linux ${l[*]})"
 
-step_ms() {  # fx-command... : milliseconds per step at 1920x1080, the best of three runs
-  local best="" t
-  for _ in 1 2 3; do
-    t=$("$@" time --size 1920x1080 --steps 480 --effect "$effect" | tr -d '\r' | awk '{print $1}')
-    best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  done
-  echo "$best"
-}
-echo "effect step at 1920x1080 (ms): effect Wine Linux ratio"
-for effect in 1 8 17 30 45 60 70 77 90 101 110 116; do
-  ws=$(step_ms wine "$win/glimmerbox-fx.exe")
-  ls_=$(step_ms "$linux/glimmerbox-fx")
-  awk -v e="$effect" -v a="$ws" -v b="$ls_" 'BEGIN { printf "  %3d %8.3f %8.3f %6.2f\n", e, a, b, (b > 0 ? a / b : 0) }'
-done
+bash "$(dirname "$0")/effect_steps.sh" "$win/glimmerbox-fx.exe" "$linux/glimmerbox-fx"
 wine "$win/present_speed.exe" >"$out/present.txt" 2>&1
 tr -d "\r" <"$out/present.txt"
