@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "text/text.h"
 
@@ -14,11 +15,15 @@ uint32_t Style(const MetaTextRun& run) {
          (run.strikeOut ? kFontStrikeOut : 0);
 }
 
+// One painter serves every metafile decode of the process, and pictures are decoded on more than
+// one thread (a show decodes its next picture ahead on a worker while the main thread may decode a
+// background): the engine's font caches are guarded by the painter's mutex.
 class TextPainter : public MetaTextPainter {
  public:
   explicit TextPainter(std::unique_ptr<FontEngine> engine) : engine_(std::move(engine)) {}
 
   MetaTextBox Measure(const MetaTextRun& run) override {
+    std::lock_guard lock(mutex_);
     const Result<Font> font = Open(run);
     if (!font) return {};
     const FaceMetrics& m = font->face().metrics();
@@ -26,6 +31,7 @@ class TextPainter : public MetaTextPainter {
   }
 
   void Draw(BitmapView canvas, Point at, const MetaTextRun& run) override {
+    std::lock_guard lock(mutex_);
     if (const Result<Font> font = Open(run)) DrawTextSmooth(canvas, at, *font, run.utf8, 0xFFFFFFFFu);
   }
 
@@ -42,17 +48,19 @@ class TextPainter : public MetaTextPainter {
   }
 
   std::unique_ptr<FontEngine> engine_;
+  std::mutex mutex_;
 };
 
 }  // namespace
 
 MetaTextPainter* SystemMetaTextPainter() {
-  static const std::unique_ptr<TextPainter> painter = []() -> std::unique_ptr<TextPainter> {
+  // Never destroyed: a decode left running on a worker when the program exits may still draw text.
+  static TextPainter* const painter = []() -> TextPainter* {
     Result<std::unique_ptr<FontEngine>> engine = MakeSystemFontEngine();
     if (!engine) return nullptr;
-    return std::make_unique<TextPainter>(std::move(engine).value());
+    return std::make_unique<TextPainter>(std::move(engine).value()).release();
   }();
-  return painter.get();
+  return painter;
 }
 
 }  // namespace gb
