@@ -292,8 +292,8 @@ TEST(DecodeEmf, TextIsDrawnWithItsFontColourAndAlignment) {
 }
 
 // Pictures are decoded on two threads at once (the show's look-ahead worker and the main thread),
-// and every metafile's text goes through one process-wide glyph source: both threads' drawings
-// must come out as a drawing made alone. (Run under ThreadSanitizer as well.)
+// and every metafile's text goes through one process-wide glyph source, which guards itself: both
+// threads' drawings must come out as a drawing made alone. (Run under ThreadSanitizer as well.)
 TEST(DecodeEmf, TextOnTwoThreadsAtOnceDrawsAsAlone) {
   const std::vector<uint8_t> file = WriteEmf("text two threads", [](EMFTRACK* et) {
     TextSetup(et, 20, "DejaVu Sans", U_TA_BASELINE);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "text/text.h"
 
@@ -15,15 +14,14 @@ uint32_t Style(const MetaTextRun& run) {
          (run.strikeOut ? kFontStrikeOut : 0);
 }
 
-// One painter serves every metafile decode of the process, and pictures are decoded on more than
-// one thread (a show decodes its next picture ahead on a worker while the main thread may decode a
-// background): the engine's font caches are guarded by the painter's mutex.
+// One painter serves every metafile decode of the process, on whichever thread decodes (a show
+// decodes its next picture ahead on a worker while the main thread may decode a background). It
+// keeps no state of its own; the engine guards its caches and FreeType with its own lock.
 class TextPainter : public MetaTextPainter {
  public:
   explicit TextPainter(std::unique_ptr<FontEngine> engine) : engine_(std::move(engine)) {}
 
   MetaTextBox Measure(const MetaTextRun& run) override {
-    std::lock_guard lock(mutex_);
     const Result<Font> font = Open(run);
     if (!font) return {};
     const FaceMetrics& m = font->face().metrics();
@@ -31,7 +29,6 @@ class TextPainter : public MetaTextPainter {
   }
 
   void Draw(BitmapView canvas, Point at, const MetaTextRun& run) override {
-    std::lock_guard lock(mutex_);
     if (const Result<Font> font = Open(run)) DrawTextSmooth(canvas, at, *font, run.utf8, 0xFFFFFFFFu);
   }
 
@@ -48,7 +45,6 @@ class TextPainter : public MetaTextPainter {
   }
 
   std::unique_ptr<FontEngine> engine_;
-  std::mutex mutex_;
 };
 
 }  // namespace
