@@ -207,7 +207,7 @@ void SlideshowDriver::RestartTimer() {
 // The next item's picture decoded ahead while the current one shows. Not in the preview (it shows
 // one picture) nor while a clip plays (the player's decoding has the second core then).
 void SlideshowDriver::PrefetchNext() {
-  if (isPreview_ || !renderer_ || !order_ || window_.ClipPlaying) return;
+  if (isPreview_ || stopped_ || !renderer_ || !order_ || window_.ClipPlaying) return;
   renderer_->PrefetchItem(order_->counter());
 }
 
@@ -348,6 +348,7 @@ void SlideshowDriver::Suspend() { timer_->SetEnabled(false); }
 void SlideshowDriver::Resume() { timer_->SetEnabled(true); }
 
 void SlideshowDriver::Stop() {
+  stopped_ = true;
   timer_->SetEnabled(false);
   if (renderer_) renderer_->DropPrefetch();
   if (secondWindow_) secondWindow_->SetInputHandler(nullptr);

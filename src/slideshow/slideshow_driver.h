@@ -100,6 +100,8 @@ class SlideshowDriver {
   const WindowState& windowState() const { return window_; }
   int32_t Counter() const { return order_ ? order_->counter() : -1; }
   Timer& timer() { return *timer_; }
+  // The renderer, once Load made it (tests watch its look-ahead).
+  const ItemRenderer* renderer() const { return renderer_.get(); }
 
  private:
   void ShowPreview();
@@ -126,6 +128,7 @@ class SlideshowDriver {
   MediaPlayer* player_;
   SoundPlaylist playlist_;
   std::optional<Rect> panelDisplay_;  // shown while a clip plays
+  bool stopped_ = false;              // shut down: nothing more is decoded ahead
   // Shared with the transitions this driver starts: a transition that ends after the driver is
   // gone finds it expired and touches nothing.
   std::shared_ptr<SlideshowDriver*> self_;
