@@ -61,7 +61,7 @@ void BM_DecodeJpeg12MpForFullHd(benchmark::State& state) {
 BENCHMARK(BM_DecodeJpeg12MpForFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same photograph as WebP, HEIC and AVIF, for the picture shown on a 1920 x 1080 screen (WebP
-// reduced while decoding; libheif has no reduced decode). The JPEG one above is the yardstick:
+// reduced while decoding; libheif has no reduced decode: its full decode is averaged down to 1/2). The JPEG one above is the yardstick:
 // within twice its time is the aim. The HEIF decoders and WebP use threads of their own, so these
 // and the JPEG one count the whole process's CPU time.
 const std::vector<uint8_t>& Webp12Mp() {
