@@ -28,11 +28,14 @@ ctest --test-dir build-test --output-on-failure -j"$jobs"
 # ThreadSanitizer, in a build of their own.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMERBOX_SANITIZE=thread \
   -DGLIMMERBOX_WERROR=$werror -DGLIMMERBOX_BENCH=OFF -DGLIMMERBOX_SDL=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target trans_tests platform_tests
+cmake --build build-tsan -j"$jobs" --target trans_tests platform_tests slideshow_tests codec_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/trans_tests --gtest_brief=1 \
   --gtest_filter='StartTransition*:*StopRequest*:Failures*:Shutdown*:*ThreadedAgainstInline*'
 build-tsan/tests/platform_tests --gtest_brief=1
+# The show decodes its next picture ahead on a worker while the main thread draws and decodes.
+build-tsan/tests/slideshow_tests --gtest_brief=1 --gtest_filter='*Prefetch*'
+build-tsan/tests/codec_tests --gtest_brief=1 --gtest_filter='*TwoThreads*'
 
 # The Windows programs: both cross-built (64- and 32-bit), then, for each, the Windows tests and the
 # smoke of a packed saver under Wine, checked against the Linux build's render of the same package.

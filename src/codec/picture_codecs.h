@@ -75,11 +75,12 @@ struct DecodeOptions {
   // orientation, and the decoder's own working memory (a progressive JPEG's coefficients). Checked
   // from the header before anything large is allocated. The picture cache's budget by default.
   int64_t maxBytes = kDefaultPictureBudget;
-  // 0 x 0: natural size. Otherwise a JPEG (or still WebP) larger than this on both axes may come
-  // back reduced by 1/2, 1/4 or 1/8 (JPEG in the DCT domain: several times faster, smooth, a quarter
-  // of the memory per halving) as long as both its sides stay at least this large; for a turned
-  // photograph the sides are those after turning. For a picture that is drawn scaled down into an
-  // area of this size anyway. Other formats always decode at natural size.
+  // 0 x 0: natural size. Otherwise a JPEG, still WebP, HEIC or AVIF larger than this on both axes
+  // may come back reduced by 1/2, 1/4 or 1/8 (JPEG in the DCT domain: several times faster, smooth;
+  // WebP scaled while decoding; HEIF averaged down after its full decode; a quarter of the memory per
+  // halving) as long as both its sides stay at least this large; for a turned photograph the sides
+  // are those after turning. For a picture that is drawn scaled down into an area of this size
+  // anyway. Other formats always decode at natural size.
   Size atLeast = {};
   // 0 x 0: none. Otherwise a metafile is drawn at the smallest size of its own proportions that
   // covers this one, larger or smaller than its natural size, so placing it only ever scales it

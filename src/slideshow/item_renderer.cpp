@@ -12,6 +12,7 @@
 #include "raster/draw.h"
 #include "slideshow/background.h"
 #include "slideshow/caption.h"
+#include "slideshow/item_picture.h"
 #include "slideshow/placement.h"
 #include "slideshow/slideshow_order.h"
 #include "trans/trans.h"
@@ -56,7 +57,7 @@ bool IsClipExtension(std::string_view ext) {
 
 ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
                            Desktop* desktop)
-    : show_(show), window_(window), fonts_(fonts), codecs_(codecs), desktop_(desktop) {}
+    : show_(show), window_(window), fonts_(fonts), codecs_(codecs), desktop_(desktop), prefetch_(codecs) {}
 
 std::optional<ItemShown> ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
   // The one place where an item's failure ends: no message, and the show goes on. Whatever failed
@@ -89,7 +90,10 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
   const int32_t mode = ItemSizeMode(item.SizeMode, show_.Header.Stretch);
   GB_TRY(CheckExtension(item.Ext));
   const std::filesystem::path file = show_.TempFile("SSIMG", item.Ext);
-  if (!show_.MemImages[index].Loaded) GB_TRY(Extract(show_, file, ItemPayload(show_.Header, item)));
+  // A picture decoded ahead needs no file; should that decode not serve, LoadPicture extracts it.
+  if (!show_.MemImages[index].Loaded && !prefetch_.Holds(index)) {
+    GB_TRY(Extract(show_, file, ItemPayload(show_.Header, item)));
+  }
 
   if (IsClipExtension(item.Ext)) {
     if (!clipBranch_) return Fail("no player for clips");
@@ -149,35 +153,92 @@ Status ItemRenderer::ComposeForSecondScreen(int32_t index, int32_t mode) {
 
 Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file) {
   const ItemRecord& item = show_.Items[index];
-  DecodeOptions options = show_.DecodeLimits();
-  // In the modes that never show a picture at its natural size, a JPEG larger than the frame on
-  // both sides may be decoded reduced (a faster decode of a quarter of the memory per halving), as
-  // long as it stays at least the frame's size. So it is still only ever scaled down, and whether
-  // it fits the frame does not change; placement then works on the reduced size.
-  if (mode != kSizeNatural && mode != kSizeRandom) options.atLeast = frame_.size();
-  // A metafile is drawn at the size these placements scale every picture to, so a small drawing
-  // shown full screen stays sharp.
-  if (mode != kSizeNatural && mode != kSizeRandom && mode != kSizeShrinkToFit && mode != kSizeRandomOrFit) {
-    options.drawToCover = frame_.size();
-  }
+  std::vector<uint8_t> bytes;
+  GB_TRY_ASSIGN(bytes, ReadFileBytes(file));
+  const DecodeOptions options = ItemDecodeOptions(show_.DecodeLimits(), mode, frame_.size());
   Bitmap32 picture;
-  GB_TRY_ASSIGN(picture, codecs_.Load(file, options));
-  if (picture.empty()) return Fail("picture has no pixels");
-  FlattenOnBlack(picture);  // drawn onto an all-0 bitmap: transparent parts come out black
-  ApplyPictureFilter(picture, item.Filter);
-  // Pictures are drawn opaque, made so once here rather than at every showing. Flattening made
-  // them opaque already; only the grey filter clears the alpha bytes again.
-  if (item.Filter == kFilterGrey) SetAlpha(picture, 255);
+  GB_TRY_ASSIGN(picture, DecodeItemPicture(codecs_, item.Ext, bytes, options, item.Filter));
   std::optional<Bitmap32> mask;
   if (item.MaskIndex >= 0) LoadMask(item.MaskIndex, mask.emplace());
   show_.MemImages.Store(index, std::move(picture), std::move(mask));
   return {};
 }
 
-Status ItemRenderer::ComposePicture(int32_t index, int32_t mode) {
-  if (!show_.MemImages[index].Loaded) {
-    GB_TRY(LoadSlot(index, mode, show_.TempFile("SSIMG", show_.Items[index].Ext)));
+// Fills item index's cache slot: from its decode started ahead when that was made for this frame
+// and succeeded, else by decoding the item's file now.
+Status ItemRenderer::LoadPicture(int32_t index, int32_t mode) {
+  const ItemRecord& item = show_.Items[index];
+  const std::filesystem::path file = show_.TempFile("SSIMG", item.Ext);
+  std::optional<Result<ItemPicture>> ahead = prefetch_.Take(index, frame_.size());
+  if (!ahead) return LoadSlot(index, mode, file);
+  if (*ahead) {
+    ItemPicture& ready = ahead->value();
+    show_.MemImages.Store(index, std::move(ready.picture), std::move(ready.mask));
+    return {};
   }
+  // The decode ahead did not serve (a failure, or another frame size): the item is loaded as it
+  // would have been without it, and fails, if it does, in the same way.
+  GB_TRY(Extract(show_, file, ItemPayload(show_.Header, item)));
+  return LoadSlot(index, mode, file);
+}
+
+void ItemRenderer::PrefetchItem(int32_t index) {
+  // The one place where a look-ahead's failure ends: the item is then loaded at its turn.
+  try {
+    Status ignored = StartPrefetch(index);
+    (void)ignored;
+  } catch (const std::exception&) {
+    prefetch_.Drop();
+  }
+}
+
+Status ItemRenderer::StartPrefetch(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(show_.Items.size())) return {};
+  const ItemRecord& item = show_.Items[index];
+  if (show_.MemImages[index].Loaded || IsClipExtension(item.Ext)) return {};
+  const Size frame = NextFrameSize();
+  if (prefetch_.Holds(index, frame)) return {};
+  PrefetchRequest request;
+  request.index = index;
+  request.frame = frame;
+  request.ext = item.Ext;
+  std::vector<uint8_t> data;
+  GB_TRY_ASSIGN(data, ExtractBytes("SSNEXT", item.Ext, ItemPayload(show_.Header, item)));
+  request.data = std::move(data);
+  const int32_t mode = ItemSizeMode(item.SizeMode, show_.Header.Stretch);
+  request.options = ItemDecodeOptions(show_.DecodeLimits(), mode, frame);
+  request.filter = item.Filter;
+  if (item.MaskIndex >= 0) {
+    request.maskFormat = -1;  // no such mask: it decodes to nothing, as LoadMask's does
+    request.maskLimits = show_.DecodeLimits();
+    if (item.MaskIndex < static_cast<int32_t>(show_.Masks.size())) {
+      const MaskRecord& record = show_.Masks[item.MaskIndex];
+      request.maskFormat = record.Format;
+      Result<std::vector<uint8_t>> mask =
+          ExtractBytes("SSNEXTMASK", MaskExtension(record.Format), MaskPayload(show_.Header, record));
+      if (mask) request.maskData = std::move(mask).value();
+    }
+  }
+  prefetch_.Start(std::move(request));
+  return {};
+}
+
+// A payload's bytes, through a temporary file of their own that is gone again when this returns.
+Result<std::vector<uint8_t>> ItemRenderer::ExtractBytes(std::string_view prefix, std::string_view ext,
+                                                        const PayloadRef& payload) {
+  GB_TRY(CheckExtension(ext));
+  const std::filesystem::path file = show_.TempFile(prefix, ext);
+  Status extracted = Extract(show_, file, payload);
+  Result<std::vector<uint8_t>> bytes = extracted ? ReadFileBytes(file) : Result<std::vector<uint8_t>>(extracted.error());
+  RemoveFile(file);
+  return bytes;
+}
+
+// The size of the frame the next picture is composed at: the screen it goes to.
+Size ItemRenderer::NextFrameSize() const { return NextTargetIsSecond() ? SecondScreenSize() : window_.clientSize; }
+
+Status ItemRenderer::ComposePicture(int32_t index, int32_t mode) {
+  if (!show_.MemImages[index].Loaded) GB_TRY(LoadPicture(index, mode));
   const Size pictureSize = show_.MemImages.Use(index).Bitmap.size();
   DrawPicture(index, DestinationRect(mode, frame_.size(), pictureSize));
   window_.ShownPicture = index;
@@ -247,17 +308,9 @@ void ItemRenderer::LoadMask(int32_t maskIndex, Bitmap32& target) {
 Result<Bitmap32> ItemRenderer::DecodeMask(int32_t maskIndex) {
   if (maskIndex < 0 || maskIndex >= static_cast<int32_t>(show_.Masks.size())) return Fail("no such mask");
   const MaskRecord& record = show_.Masks[maskIndex];
-  const std::string_view ext = record.Format == 0 ? ".bmp" : record.Format == 1 ? ".png" : ".gif";
-  const std::filesystem::path file = show_.TempFile("SSMASK", ext);
-  GB_TRY(Extract(show_, file, MaskPayload(show_.Header, record)));
-  DecodeOptions options = show_.DecodeLimits();
-  // A BMP mask is taken as it is, a 32-bit one with its fourth byte as alpha; other masks are
-  // drawn onto a new bitmap (transparent parts black) and made opaque.
-  if (record.Format == 0) options.bmpAlpha = BmpAlpha::kFourthByte;
-  Result<Bitmap32> mask = codecs_.Load(file, options);
-  RemoveFile(file);
-  if (mask && record.Format != 0) FlattenOnBlack(*mask);
-  return mask;
+  std::vector<uint8_t> bytes;
+  GB_TRY_ASSIGN(bytes, ExtractBytes("SSMASK", MaskExtension(record.Format), MaskPayload(show_.Header, record)));
+  return DecodeMaskPicture(codecs_, record.Format, bytes, show_.DecodeLimits());
 }
 
 void ItemRenderer::CopyDesktop(BitmapView canvas) {

@@ -4,6 +4,9 @@
 // item's caption, the overlay — and hands it to the transition engine, or copies it at once for
 // the run's first frame. Clip items are recognised and handed to the clip branch the driver attaches.
 //
+// The next item's picture may be decoded ahead (PrefetchItem): its turn then takes the finished
+// picture instead of decoding it.
+//
 // Main thread only. The show and the window state belong to the slideshow driver; the renderer
 // keeps references to them.
 #pragma once
@@ -13,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/result.h"
@@ -21,6 +25,7 @@
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
 #include "slideshow/draw_item.h"
+#include "slideshow/picture_prefetch.h"
 #include "slideshow/show.h"
 #include "text/font_engine.h"
 
@@ -90,6 +95,14 @@ class ItemRenderer {
   // the screen, if one was (not for the desktop start, a clip or a failure).
   std::optional<ItemShown> LoadImage(int32_t index, bool desktopStart);
 
+  // Starts decoding item index's picture on a worker, for the frame its turn will compose, when it
+  // is a picture not in the cache and not being decoded ahead already. Never fails: whatever keeps
+  // the look-ahead from starting leaves the item to be loaded at its turn, as without it.
+  void PrefetchItem(int32_t index);
+  // Lets go of a decode started ahead without waiting for it (shutdown).
+  void DropPrefetch() { prefetch_.Drop(); }
+  const PicturePrefetch& prefetch() const { return prefetch_; }
+
   // Mask maskIndex of the package into target: size and pixels of the mask picture, alpha 255,
   // except that a 32-bit BMP mask keeps its fourth byte as alpha. On any failure target is left
   // empty (which hides an item drawn through it).
@@ -108,6 +121,10 @@ class ItemRenderer {
  private:
   Status ShowItem(int32_t index, bool desktopStart, std::optional<ItemShown>& shown);
   Status LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file);
+  Status LoadPicture(int32_t index, int32_t mode);
+  Status StartPrefetch(int32_t index);
+  Result<std::vector<uint8_t>> ExtractBytes(std::string_view prefix, std::string_view ext, const PayloadRef& payload);
+  Size NextFrameSize() const;
   Result<Bitmap32> DecodeMask(int32_t maskIndex);
   Status ComposePicture(int32_t index, int32_t mode);
   void DrawPicture(int32_t index, Rect dest);
@@ -129,6 +146,7 @@ class ItemRenderer {
   ClipBranch clipBranch_;
   std::optional<OverlayPanel> overlayPanel_;
   Bitmap32 frame_;  // the frame being composed; kept between calls to save reallocating it
+  PicturePrefetch prefetch_;
 };
 
 }  // namespace gb

@@ -127,6 +127,7 @@ void SlideshowDriver::StartShow() {
   bool desktopStart = show_.Header.DesktopStart != 0;
   ShowItem(order_->counter(), desktopStart);
   if (!desktopStart) ChooseNextCounter();
+  if (!TransitionPending()) PrefetchNext();
   ArmFirstTimer();
   // Starting from the desktop applies to a run's first frame only.
   show_.Header.DesktopStart = 0;
@@ -170,6 +171,9 @@ void SlideshowDriver::TimerTimer() {
     ShowItem(order_->counter(), false);
   }
   ChooseNextCounter();
+  // Without a transition (a plain copy, an item that failed) the look-ahead starts at once; else at
+  // the transition's end, so the decode keeps off the second core while the transition paints.
+  if (!TransitionPending()) PrefetchNext();
   timer_->SetInterval(ItemInterval(window_.CurrentItem));
   int32_t count = show_.Header.ItemCount;
   if (count > 1 && !isPreview_ && !window_.ClipPlaying && !TransBusy) timer_->SetEnabled(true);
@@ -193,7 +197,18 @@ void SlideshowDriver::FollowWindowSize() {
 
 void SlideshowDriver::RestartTimer() {
   timer_->SetEnabled(true);
-  if (TransStop && onFinish) onFinish();
+  if (TransStop) {
+    if (onFinish) onFinish();
+    return;
+  }
+  PrefetchNext();
+}
+
+// The next item's picture decoded ahead while the current one shows. Not in the preview (it shows
+// one picture) nor while a clip plays (the player's decoding has the second core then).
+void SlideshowDriver::PrefetchNext() {
+  if (isPreview_ || stopped_ || !renderer_ || !order_ || window_.ClipPlaying) return;
+  renderer_->PrefetchItem(order_->counter());
 }
 
 void SlideshowDriver::StartPlaylist() {
@@ -333,11 +348,14 @@ void SlideshowDriver::Suspend() { timer_->SetEnabled(false); }
 void SlideshowDriver::Resume() { timer_->SetEnabled(true); }
 
 void SlideshowDriver::Stop() {
+  stopped_ = true;
   timer_->SetEnabled(false);
+  if (renderer_) renderer_->DropPrefetch();
   if (secondWindow_) secondWindow_->SetInputHandler(nullptr);
 }
 
 void SlideshowDriver::FreeShow() {
+  if (renderer_) renderer_->DropPrefetch();
   show_.MemImages.Reset(0);
   show_.Items.clear();
 }

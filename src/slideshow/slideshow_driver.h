@@ -4,7 +4,8 @@
 // media player serves both: a clip closes the melody playing, and the playlist goes on with the
 // next entry when the clip has played to its end). Each tick of the timer puts the chosen item
 // on the screen and chooses the next; a transition's end re-arms the timer, so an item's display
-// time counts from the end of its transition.
+// time counts from the end of its transition. While an item shows, the next one's picture is
+// decoded ahead on a worker (after the item's transition), ready at its turn.
 //
 // The driver never calls the main window. When the show wants the saver closed (an exit was asked
 // for while a transition ran), it says so through onFinish; input on its own second screen goes to
@@ -99,12 +100,15 @@ class SlideshowDriver {
   const WindowState& windowState() const { return window_; }
   int32_t Counter() const { return order_ ? order_->counter() : -1; }
   Timer& timer() { return *timer_; }
+  // The renderer, once Load made it (tests watch its look-ahead).
+  const ItemRenderer* renderer() const { return renderer_.get(); }
 
  private:
   void ShowPreview();
   void FollowWindowSize();
   void ArmFirstTimer();
   void ShowItem(int32_t index, bool desktopStart);
+  void PrefetchNext();
   uint32_t ItemInterval(int32_t item) const;
   Status PlayClip(int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file);
   void ClipEnd();
@@ -124,6 +128,7 @@ class SlideshowDriver {
   MediaPlayer* player_;
   SoundPlaylist playlist_;
   std::optional<Rect> panelDisplay_;  // shown while a clip plays
+  bool stopped_ = false;              // shut down: nothing more is decoded ahead
   // Shared with the transitions this driver starts: a transition that ends after the driver is
   // gone finds it expired and touches nothing.
   std::shared_ptr<SlideshowDriver*> self_;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "codec/decode_fixture.h"
 
@@ -287,6 +288,35 @@ TEST(DecodeEmf, TextIsDrawnWithItsFontColourAndAlignment) {
     ASSERT_LT(ink.left, ink.right) << c.name << ": no text drawn";
     SCOPED_TRACE(c.name);
     c.check(*picture, ink);
+  }
+}
+
+// Pictures are decoded on two threads at once (the show's look-ahead worker and the main thread),
+// and every metafile's text goes through one process-wide glyph source, which guards itself: both
+// threads' drawings must come out as a drawing made alone. (Run under ThreadSanitizer as well.)
+TEST(DecodeEmf, TextOnTwoThreadsAtOnceDrawsAsAlone) {
+  const std::vector<uint8_t> file = WriteEmf("text two threads", [](EMFTRACK* et) {
+    TextSetup(et, 20, "DejaVu Sans", U_TA_BASELINE);
+    TextOut(et, 4, 40, "Harbour");
+    TextSetup(et, 14, "DejaVu Serif", U_TA_TOP);
+    TextOut(et, 4, 60, "lights");
+  });
+  Result<Bitmap32> alone = test::Codecs().Decode("emf", file);
+  ASSERT_TRUE(alone.ok()) << alone.message();
+  constexpr int kRounds = 20;
+  std::vector<Result<Bitmap32>> other(kRounds, Fail("not decoded"));
+  std::thread worker([&] {
+    for (auto& picture : other) picture = test::Codecs().Decode("emf", file);
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    Result<Bitmap32> mine = test::Codecs().Decode("emf", file);
+    ASSERT_TRUE(mine.ok()) << mine.message();
+    EXPECT_EQ(*mine, *alone) << i;
+  }
+  worker.join();
+  for (const auto& picture : other) {
+    ASSERT_TRUE(picture.ok()) << picture.message();
+    EXPECT_EQ(*picture, *alone);
   }
 }
 

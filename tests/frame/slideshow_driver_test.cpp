@@ -48,5 +48,26 @@ TEST_F(DriverRun, ATransitionEndingAfterTheWindowIsGoneTouchesNothing) {
   EXPECT_EQ(ScreenPixel(), ColorToPixel(ItemColour(1)));
 }
 
+// The next picture is decoded ahead at once after a frame that came without a transition, and
+// only at a transition's end otherwise, so the decode keeps off the transition's second core.
+TEST_F(DriverRun, TheNextPictureIsDecodedAheadAfterTheTransition) {
+  AddItems(3);
+  content_.header.Seconds = 1;
+  content_.header.EffectSpeed = 1;
+  content_.strings.Effect = std::string(1, static_cast<char>(115));
+  ASSERT_TRUE(StartRole());
+  auto starts = [this] { return main_->driver().renderer()->prefetch().starts(); };
+  std::vector<std::pair<int32_t, int64_t>> startsAtShowing;  // item shown, decodes started ahead by then
+  main_->driver().onItemShown = [&](int32_t item, int32_t, int32_t) { startsAtShowing.push_back({item, starts()}); };
+  EXPECT_EQ(starts(), 1);  // the first frame was a plain copy: item 1 at once
+  int64_t midTransition = -1;
+  loop_.At(2000, [&] { midTransition = TransBusy.load() ? starts() : -1; });
+  RunUntil(5500);
+  EXPECT_EQ(midTransition, 1);
+  ASSERT_GE(startsAtShowing.size(), 2u);
+  EXPECT_EQ(startsAtShowing[0], std::make_pair(1, int64_t{1}));
+  EXPECT_EQ(startsAtShowing[1], std::make_pair(2, int64_t{2}));
+}
+
 }  // namespace
 }  // namespace gb::test

@@ -150,6 +150,10 @@ class ShowFixture : public testing::Test {
   HeadlessScreen& second() { return *second_; }
   FontEngine& fonts() { return *fonts_; }
   const PictureCodecs& codecs() const { return codecs_; }
+  // A format added to the fixture's codecs before Load (a later one takes over its extensions).
+  void AddFormat(PictureFormat format) { codecs_.Add(std::move(format)); }
+  // The renderer's end, as the driver's at shutdown.
+  void DestroyRenderer() { renderer_.reset(); }
   const std::filesystem::path& tempDir() const { return show.tempDir; }
 
   // Shows item index and lets any transition it started run to its end.
@@ -184,7 +188,7 @@ class ShowFixture : public testing::Test {
   TransPlatform transPlatform_;
   std::filesystem::path dir_;
   std::unique_ptr<FontEngine> fonts_;
-  const PictureCodecs codecs_ = MakeSystemPictureCodecs();
+  PictureCodecs codecs_ = MakeSystemPictureCodecs();
   std::unique_ptr<ItemRenderer> renderer_;
 };
 

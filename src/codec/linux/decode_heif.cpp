@@ -1,10 +1,18 @@
 // HEIC and AVIF (the HEIF container with HEVC or AV1 pictures) through libheif: the primary
 // picture, turned and mirrored as the file says (libheif applies the container's transformations),
 // converted to 8-bit RGBA by libheif and swapped to our BGRA.
+//
+// libheif always decodes every block at full size. When the caller allows a reduced picture (as
+// JPEG's 1/2, 1/4, 1/8 in the DCT domain), the RGBA result is averaged down by the same factors while
+// it is swapped: a box average of each factor x factor block (weighted by alpha, so transparent
+// pixels lend no colour), a quarter of the memory per halving for the cache and a smaller picture
+// for every later resample.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec/decode_limits.h"
 #include "codec/linux/library_codecs.h"
@@ -25,6 +33,45 @@ struct ImageFree {
 struct OptionsFree {
   void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
+
+// The largest of 1/8, 1/4, 1/2 that keeps both sides (rounded up) at least atLeast; 1 when none
+// does or no reduction is asked for.
+int ReductionFor(int width, int height, Size atLeast) {
+  if (atLeast.width <= 0 || atLeast.height <= 0) return 1;
+  for (int factor : {8, 4, 2}) {
+    if ((width + factor - 1) / factor >= atLeast.width && (height + factor - 1) / factor >= atLeast.height) return factor;
+  }
+  return 1;
+}
+
+// RGBA rows (stride bytes apart) into the picture's BGRA pixels, each the average of a factor x
+// factor block (cut by the right and bottom edges). Colour is averaged weighted by alpha:
+// c = sum(c * a) / sum(a), a = sum(a) / n, rounded; an opaque block is a plain average.
+void AverageDown(const uint8_t* rgba, int stride, int width, int height, int factor, Bitmap32& picture) {
+  std::vector<uint32_t> sums(static_cast<size_t>(picture.width()) * 4);  // r*a, g*a, b*a, a per column
+  for (int32_t oy = 0; oy < picture.height(); ++oy) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int y0 = oy * factor, y1 = std::min(height, y0 + factor);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* in = rgba + static_cast<ptrdiff_t>(y) * stride;
+      for (int32_t ox = 0; ox < picture.width(); ++ox) {
+        uint32_t* sum = &sums[static_cast<size_t>(ox) * 4];
+        for (int x = ox * factor, end = std::min(width, x + factor); x < end; ++x, in += 4) {
+          const uint32_t a = in[3];
+          sum[0] += in[0] * a, sum[1] += in[1] * a, sum[2] += in[2] * a, sum[3] += a;
+        }
+      }
+    }
+    Pixel* out = picture.Row(oy);
+    for (int32_t ox = 0; ox < picture.width(); ++ox) {
+      const uint32_t* sum = &sums[static_cast<size_t>(ox) * 4];
+      const uint32_t n = static_cast<uint32_t>((y1 - y0) * (std::min(width, (ox + 1) * factor) - ox * factor));
+      const uint32_t alpha = sum[3];
+      auto colour = [&](uint32_t weighted) { return alpha == 0 ? 0u : (weighted + alpha / 2) / alpha; };
+      out[ox] = (alpha + n / 2) / n << 24 | colour(sum[0]) << 16 | colour(sum[1]) << 8 | colour(sum[2]);
+    }
+  }
+}
 
 Error HeifError(const heif_error& error) {
   return Fail(std::string("damaged HEIF file: ") + (error.message != nullptr ? error.message : "unknown error"));
@@ -63,7 +110,13 @@ Result<Bitmap32> DecodeHeif(Bytes data, const DecodeOptions& options) {
     return Fail("damaged HEIF file: the decoded picture does not match its header");
   }
 
+  const int factor = ReductionFor(width, height, options.atLeast);
   Bitmap32 picture;
+  if (factor > 1) {
+    GB_TRY_ASSIGN(picture, Bitmap32::Create((width + factor - 1) / factor, (height + factor - 1) / factor));
+    AverageDown(rgba, stride, width, height, factor, picture);
+    return picture;
+  }
   GB_TRY_ASSIGN(picture, Bitmap32::Create(width, height));
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = rgba + static_cast<ptrdiff_t>(y) * stride;

@@ -14,6 +14,9 @@ uint32_t Style(const MetaTextRun& run) {
          (run.strikeOut ? kFontStrikeOut : 0);
 }
 
+// One painter serves every metafile decode of the process, on whichever thread decodes (a show
+// decodes its next picture ahead on a worker while the main thread may decode a background). It
+// keeps no state of its own; the engine guards its caches and FreeType with its own lock.
 class TextPainter : public MetaTextPainter {
  public:
   explicit TextPainter(std::unique_ptr<FontEngine> engine) : engine_(std::move(engine)) {}
@@ -47,12 +50,13 @@ class TextPainter : public MetaTextPainter {
 }  // namespace
 
 MetaTextPainter* SystemMetaTextPainter() {
-  static const std::unique_ptr<TextPainter> painter = []() -> std::unique_ptr<TextPainter> {
+  // Never destroyed: a decode left running on a worker when the program exits may still draw text.
+  static TextPainter* const painter = []() -> TextPainter* {
     Result<std::unique_ptr<FontEngine>> engine = MakeSystemFontEngine();
     if (!engine) return nullptr;
-    return std::make_unique<TextPainter>(std::move(engine).value());
+    return std::make_unique<TextPainter>(std::move(engine).value()).release();
   }();
-  return painter.get();
+  return painter;
 }
 
 }  // namespace gb
