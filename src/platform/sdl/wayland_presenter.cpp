@@ -23,6 +23,22 @@ constexpr size_t kMaxStaleRects = 32;
 // How long a present waits for the compositor to give a buffer back.
 constexpr int kBufferWaitMs = 2;
 
+bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Adds r to rects unless one of them holds it already, and drops those it holds: changes that
+// pile up while the compositor holds every buffer (an effect repainting the whole frame at each
+// step) are copied once, not once for every step that made them.
+void AddChange(std::vector<SDL_Rect>& rects, const SDL_Rect& r) {
+  for (const SDL_Rect& have : rects) {
+    if (Holds(have, r)) return;
+  }
+  std::erase_if(rects, [&r](const SDL_Rect& have) { return Holds(r, have); });
+  rects.push_back(r);
+}
+
 }  // namespace
 
 struct WaylandPresenter::Buffer {
@@ -167,17 +183,19 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
                   frame.Row(y) + r.x, static_cast<size_t>(r.w) * sizeof(Pixel));
     }
   };
+  std::vector<SDL_Rect> news;
+  for (const SDL_Rect& r : changed) AddChange(news, r);
   if (target->wholeStale) {
     copy({0, 0, size.width, size.height});
   } else {
+    for (const SDL_Rect& r : news) AddChange(target->stale, r);
     for (const SDL_Rect& r : target->stale) copy(r);
-    for (const SDL_Rect& r : changed) copy(r);
   }
   target->wholeStale = false;
   target->stale.clear();
   for (auto& b : buffers_) {
     if (b.get() == target || b->wholeStale) continue;
-    b->stale.insert(b->stale.end(), changed.begin(), changed.end());
+    for (const SDL_Rect& r : news) AddChange(b->stale, r);
     if (b->stale.size() > kMaxStaleRects) {
       b->wholeStale = true;
       b->stale.clear();
@@ -188,7 +206,7 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
   const SDL_Rect whole{0, 0, size.width, size.height};
   const bool resized = shown_ != size;
   shown_ = size;
-  for (const SDL_Rect& r : resized ? std::vector<SDL_Rect>{whole} : changed) {
+  for (const SDL_Rect& r : resized ? std::vector<SDL_Rect>{whole} : news) {
     if (bufferDamage) wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
     else wl_surface_damage(surface_, r.x, r.y, r.w, r.h);
   }
