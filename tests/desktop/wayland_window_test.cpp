@@ -148,7 +148,8 @@ TEST(SdlWindowOnWayland, TheCompositorShowsEveryChangeWhicheverBufferCarriesIt) 
         }
         default: {
           const int32_t left = between(0, kWidth - 1), top = between(0, kHeight - 1);
-          r = {left, top, between(left + 1, std::min(kWidth, left + 200)), between(top + 1, std::min(kHeight, top + 150))};
+          r = {left, top, between(left + 1, std::min(kWidth, left + 200)),
+               between(top + 1, std::min(kHeight, top + 150))};
         }
       }
       const Pixel colour = 0xFF000000u | static_cast<Pixel>(random() & 0xFFFFFFu);
