@@ -62,7 +62,7 @@ wait_exit "$saver" 2
 
 start_host() {
   "$host_window" "$1" "$2" ${3:-} >"$out/host.id" & host=$!; pids+=("$host")
-  for _ in $(seq 50); do [ -s "$out/host.id" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$out/host.id" ] && break; sleep 0.05; done
   window=$(cat "$out/host.id")
   [ -n "$window" ] || fail "the host window did not start"
 }
@@ -112,5 +112,30 @@ wait_exit "$saver" 3
 [ "$status" = "0" ] || fail "a key did not end the saver while another window had the focus ($status)"
 kill "$host"
 rm "$XDG_CONFIG_HOME/glimmerbox/settings.toml"
+
+echo "6. under a window manager (openbox): full screen, ends only on the user's input"
+if command -v openbox >/dev/null; then
+  openbox >"$out/openbox.log" 2>&1 & wm=$!; pids+=("$wm")
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+  "$demo" /s & saver=$!; pids+=("$saver")
+  sleep 1.5
+  window=$(xdotool search --name "^Glimmerbox Demo$" | head -1)
+  [ -n "$window" ] || fail "no saver window under the window manager"
+  geometry=$(xdotool getwindowgeometry "$window" | tr -d ' ' | paste -sd' ')
+  case "$geometry" in *Position:0,0*Geometry:800x600*) ;; *) fail "the saver does not cover the screen: $geometry" ;; esac
+  xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "the window manager was not asked for full screen"
+  # A window manager placing and raising the window is not the user's movement, and a pointer
+  # that moves less than the rule's distance is not either.
+  sleep 2
+  xdotool mousemove_relative 2 1
+  sleep 0.5
+  [ -e "/proc/$saver" ] && [ "$(awk '{print $3}' "/proc/$saver/stat")" != "Z" ] || fail "the saver ended by itself under the window manager"
+  xdotool key Escape
+  wait_exit "$saver" 2
+  [ "$status" = "0" ] || fail "a key did not end the saver under the window manager ($status)"
+  kill "$wm"
+else
+  echo "   skipped: openbox is not installed"
+fi
 
 echo "desktop smoke test passed"
