@@ -13,11 +13,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -57,14 +57,17 @@ class NestedWeston {
       _exit(127);
     }
     // weston logs its output's X window once it is up; the shell's panel comes a moment later.
-    const std::regex outputLine(R"(x11 output \d+x\d+, window id (\d+))");
     for (int i = 0; i < 200 && !output_; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
       std::ifstream in(log);
+      // "x11 output 640x480, window id 2097157"
+      const std::string marker = ", window id ";
       std::string line;
-      std::smatch m;
       while (std::getline(in, line)) {
-        if (std::regex_search(line, m, outputLine)) output_ = std::stoul(m[1]);
+        const size_t at = line.find(marker);
+        if (line.find("x11 output ") != std::string::npos && at != std::string::npos) {
+          output_ = std::strtoul(line.c_str() + at + marker.size(), nullptr, 10);
+        }
       }
     }
     if (!output_) return;
