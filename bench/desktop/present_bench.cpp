@@ -1,7 +1,8 @@
 // The desktop back end under a real X server (run it through bench/desktop/run.sh, which starts
 // an Xvfb of 1920 x 1080):
 //   Present/64    one changed 64 x 64 rectangle copied to the window and shown (target 0.2 ms)
-//   Present/full  a whole 1920 x 1080 frame (target 4 ms)
+//   Present/0     a whole 1920 x 1080 frame (target 4 ms)
+//   (wall time of a present; on Wayland each is made once the compositor has shown the last frame)
 //   Pacing/N      effect N run threaded as the saver runs it, with the step count for width 1920 and
 //                 speed 4 (N = 480; some effects take more steps than N) at a 9 ms interval,
 //                 painted through the SDL loop; steps_per_s against the ideal 1000 / 9, and
@@ -85,18 +86,28 @@ void Present(benchmark::State& state) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const Rect r = side == 0 ? buffer.bounds() : Rect{100, 100, 100 + side, 100 + side};
   uint32_t colour = 0xFF000000u;
+  int waited = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     colour += 0x010305u;
     BitmapView part = buffer.Sub(r);
     for (int32_t y = 0; y < part.height; ++y) std::fill_n(part.Row(y), part.width, colour | 0xFF000000u);
-    state.ResumeTiming();
+    // On Wayland a frame waits until the compositor has shown the one before: that wait is the
+    // compositor's repaint, not the present's cost, and is left out. It spins (asking the
+    // connection) rather than sleeps, so the timed present does not start on a cold core.
+    while (!d.window->ReadyForFrame()) {
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     d.window->Invalidate(r);
     d.window->Present();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (d.window->framePending()) ++waited;
   }
+  // Frames every buffer was still held for (sent later by the loop): should stay near 0.
+  state.counters["waited"] = static_cast<double>(waited);
   state.SetLabel(side == 0 ? "full frame" : std::to_string(side) + "x" + std::to_string(side));
 }
-BENCHMARK(Present)->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+// A fixed count: on Wayland every frame waits for the compositor's next repaint.
+BENCHMARK(Present)->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(400);
 
 void RunPacing(benchmark::State& state, SdlWindow& window) {
   Desktop& d = TheDesktop();

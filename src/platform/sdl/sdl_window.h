@@ -37,6 +37,9 @@ class SdlWindow final : public Window, public Screen {
   bool foreign() const { return foreign_; }
   // Changes not yet on the screen because the compositor still holds every frame buffer.
   bool framePending() const { return !dirty_.empty(); }
+  // Whether a frame presented now goes out at once: on Wayland, not until the compositor has shown
+  // the last one.
+  bool ReadyForFrame() { return !wayland_ || wayland_->ReadyForFrame(); }
   // A foreign window that no longer exists (its host closed it).
   bool gone() const { return gone_; }
   // Holds the keyboard (and pointer) grab: key events SDL addresses to no window are this one's.

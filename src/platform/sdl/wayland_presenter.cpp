@@ -22,6 +22,10 @@ constexpr size_t kMaxBuffers = 3;
 constexpr size_t kMaxStaleRects = 32;
 // How long a present waits for the compositor to give a buffer back.
 constexpr int kBufferWaitMs = 2;
+// A compositor that shows none of our frames (the surface hidden, the output asleep) answers no
+// frame callback until it shows one again; frames then still go out, this often, so the last
+// picture is there when it does.
+constexpr uint64_t kFrameCallbackWaitMs = 250;
 
 bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
@@ -72,6 +76,8 @@ Result<std::unique_ptr<WaylandPresenter>> WaylandPresenter::Create(SDL_Window* w
 WaylandPresenter::WaylandPresenter(wl_display* display, wl_surface* surface) : display_(display), surface_(surface) {}
 
 WaylandPresenter::~WaylandPresenter() {
+  if (frameCallback_) wl_callback_destroy(frameCallback_);
+  if (ourSurface_) wl_proxy_wrapper_destroy(ourSurface_);
   buffers_.clear();
   if (shm_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(shm_));
   if (registry_) wl_registry_destroy(registry_);
@@ -89,6 +95,12 @@ void WaylandPresenter::OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 
 void WaylandPresenter::OnRelease(void* buffer, wl_buffer*) { static_cast<Buffer*>(buffer)->busy = false; }
 
+void WaylandPresenter::OnFrameDone(void* self, wl_callback* callback, uint32_t) {
+  auto* presenter = static_cast<WaylandPresenter*>(self);
+  wl_callback_destroy(callback);
+  if (presenter->frameCallback_ == callback) presenter->frameCallback_ = nullptr;
+}
+
 Status WaylandPresenter::Connect() {
   queue_ = wl_display_create_queue(display_);
   if (!queue_) return Fail("no Wayland event queue");
@@ -101,6 +113,9 @@ Status WaylandPresenter::Connect() {
   wl_registry_add_listener(registry_, &kListener, this);
   if (wl_display_roundtrip_queue(display_, queue_) < 0) return Fail("the Wayland connection failed");
   if (!shm_) return Fail("the compositor offers no shared memory");
+  ourSurface_ = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface_));
+  if (!ourSurface_) return Fail("no Wayland surface wrapper");
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(ourSurface_), queue_);
   return {};
 }
 
@@ -162,9 +177,22 @@ Status WaylandPresenter::ReadEvents(int timeoutMs) {
   return {};
 }
 
+bool WaylandPresenter::ReadyForFrame() {
+  // The compositor's answer may still be on the connection: the event loop reads it only when it
+  // waits. A connection that failed shows up at the next present.
+  if (frameCallback_) (void)ReadEvents(0);
+  return !frameCallback_;
+}
+
 Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<SDL_Rect>& changed) {
   const Size size{frame.width(), frame.height()};
   if (size.width <= 0 || size.height <= 0) return true;
+  if (!ReadyForFrame()) {
+    if (SDL_GetTicks64() - frameAskedMs_ < kFrameCallbackWaitMs) return false;
+    // Not shown for a long while: this frame goes out anyway, its callback is the one awaited.
+    wl_callback_destroy(frameCallback_);
+    frameCallback_ = nullptr;
+  }
   auto free = FreeBuffer(size);
   if (!free) return free.error();
   if (!*free) return false;
@@ -211,6 +239,10 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
     else wl_surface_damage(surface_, r.x, r.y, r.w, r.h);
   }
   target->busy = true;
+  static const wl_callback_listener kFrameListener = {&WaylandPresenter::OnFrameDone};
+  frameCallback_ = wl_surface_frame(ourSurface_);
+  if (frameCallback_) wl_callback_add_listener(frameCallback_, &kFrameListener, this);
+  frameAskedMs_ = SDL_GetTicks64();
   wl_surface_commit(surface_);
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) return Fail("the Wayland connection failed");
   return true;
