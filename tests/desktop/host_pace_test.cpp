@@ -58,9 +58,7 @@ TEST(HostWindowPace, TransitionsInAForeignWindowKeepTheFullScreenPace) {
   // The host: a plain window of another X client, as XScreenSaver's or a preview dialog's.
   Display* host = XOpenDisplay(server.display().c_str());
   ASSERT_NE(host, nullptr);
-  ::Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 640, 480, 0, 0, 0);
-  XMapWindow(host, hostWindow);
-  XSync(host, False);
+  ::Window hostWindow = test::MapHostWindow(host, 640, 480);
 
   auto loop = SdlEventLoop::Create();
   ASSERT_TRUE(loop) << loop.message();

@@ -37,9 +37,7 @@ TEST(SdlWindowOnX11, ShowsWhatWasPaintedAndKeepsItThroughAResize) {
   ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   Display* host = XOpenDisplay(server.display().c_str());
   ASSERT_NE(host, nullptr);
-  ::Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 320, 240, 0, 0, 0);
-  XMapWindow(host, hostWindow);
-  XSync(host, False);
+  ::Window hostWindow = test::MapHostWindow(host, 320, 240);
 
   auto loop = SdlEventLoop::Create();
   ASSERT_TRUE(loop) << loop.message();

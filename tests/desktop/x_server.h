@@ -17,6 +17,15 @@ inline bool HasProgram(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
+// A plain window of another X client on host's display, mapped: a host's window (XScreenSaver's,
+// a preview dialog's) as the saver meets it.
+inline ::Window MapHostWindow(Display* host, unsigned width, unsigned height) {
+  ::Window w = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, width, height, 0, 0, 0);
+  XMapWindow(host, w);
+  XSync(host, False);
+  return w;
+}
+
 class XServer {
  public:
   explicit XServer(const char* geometry = "1024x768x24") {

@@ -54,10 +54,15 @@ class PrefetchTest : public test::ShowFixture {
     item.record.Ext = ".tst";
     return item;
   }
-  // Holds the first decode until the returned promise is kept.
-  std::promise<void> HoldFirstDecode() {
+  // Shows item 0 and starts item 1's decode ahead, which is held inside the decoder until the
+  // returned promise is kept.
+  std::promise<void> ShowFirstWithTheNextDecodeHeld() {
     std::promise<void> release;
     probe_->gate = release.get_future().share();
+    std::future<void> started = probe_->started.get_future();
+    ShowItem(0);
+    renderer().PrefetchItem(1);
+    started.wait();
     return release;
   }
   int decodes() const { return probe_->decodes; }
@@ -104,11 +109,7 @@ TEST_F(PrefetchTest, TheTurnTakesThePictureDecodedAheadWithTheSamePixels) {
 TEST_F(PrefetchTest, ADecodeStillRunningAtTheTurnIsWaitedForNotRepeated) {
   content.items = {PictureItem(DistinctPicture(8, 8)), ProbedItem(DistinctPicture(20, 10))};
   Load();
-  std::promise<void> release = HoldFirstDecode();
-  std::future<void> started = probe_->started.get_future();
-  ShowItem(0);
-  renderer().PrefetchItem(1);
-  started.wait();
+  std::promise<void> release = ShowFirstWithTheNextDecodeHeld();
   std::thread releaser([&] { release.set_value(); });
   ShowItem(1);
   releaser.join();
@@ -120,11 +121,7 @@ TEST_F(PrefetchTest, ADecodeStillRunningAtTheTurnIsWaitedForNotRepeated) {
 TEST_F(PrefetchTest, AResizeInBetweenDropsTheDecodeAhead) {
   content.items = {PictureItem(DistinctPicture(8, 8)), ProbedItem(DistinctPicture(200, 150))};
   Load({64, 48});
-  std::promise<void> release = HoldFirstDecode();
-  std::future<void> started = probe_->started.get_future();
-  ShowItem(0);
-  renderer().PrefetchItem(1);
-  started.wait();
+  std::promise<void> release = ShowFirstWithTheNextDecodeHeld();
   std::shared_future<void> finished = renderer().prefetch().WorkerFinished();
   // The host resized the window: the next frame is composed at the new size, without waiting for
   // the decode made for the old one (still held here).
@@ -172,11 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Decodes, PrefetchFailure, testing::ValuesIn(kFailureCas
 TEST_F(PrefetchTest, TheRenderersEndWaitsForNoDecodeAndLeavesNoFile) {
   content.items = {PictureItem(DistinctPicture(8, 8)), ProbedItem(DistinctPicture(20, 10))};
   Load();
-  std::promise<void> release = HoldFirstDecode();
-  std::future<void> started = probe_->started.get_future();
-  ShowItem(0);
-  renderer().PrefetchItem(1);
-  started.wait();
+  std::promise<void> release = ShowFirstWithTheNextDecodeHeld();
   std::shared_future<void> finished = renderer().prefetch().WorkerFinished();
   DestroyRenderer();  // returns while the worker is held in its decode
   EXPECT_TRUE(std::filesystem::is_empty(tempDir()));

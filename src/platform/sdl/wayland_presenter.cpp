@@ -211,7 +211,8 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
                   frame.Row(y) + r.x, static_cast<size_t>(r.w) * sizeof(Pixel));
     }
   };
-  std::vector<SDL_Rect> news;
+  std::vector<SDL_Rect>& news = changes_;
+  news.clear();
   for (const SDL_Rect& r : changed) AddChange(news, r);
   if (target->wholeStale) {
     copy({0, 0, size.width, size.height});
@@ -230,11 +231,11 @@ Result<bool> WaylandPresenter::Present(const Bitmap32& frame, const std::vector<
     }
   }
   wl_surface_attach(surface_, target->buffer, 0, 0);
-  const bool bufferDamage = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
-  const SDL_Rect whole{0, 0, size.width, size.height};
-  const bool resized = shown_ != size;
+  const bool bufferDamage =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  if (shown_ != size) news.assign(1, SDL_Rect{0, 0, size.width, size.height});
   shown_ = size;
-  for (const SDL_Rect& r : resized ? std::vector<SDL_Rect>{whole} : news) {
+  for (const SDL_Rect& r : news) {
     if (bufferDamage) wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
     else wl_surface_damage(surface_, r.x, r.y, r.w, r.h);
   }

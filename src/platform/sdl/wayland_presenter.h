@@ -69,6 +69,8 @@ class WaylandPresenter {
   wl_callback* frameCallback_ = nullptr;
   uint64_t frameAskedMs_ = 0;
   std::vector<std::unique_ptr<Buffer>> buffers_;
+  // This present's changes, each once (kept between presents, so a frame allocates nothing).
+  std::vector<SDL_Rect> changes_;
   Size shown_;  // the size of the buffer last committed
 };
 
