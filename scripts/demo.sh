@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds everything in build/ (Release) — the build draws the demo pictures
-# with our own code and packs them onto the saver as build/demo/glimmerbox-demo — and runs the demo
-# saver. With a display it runs full screen (any key, click or mouse movement ends it); without one
-# it renders 20 seconds of the show headlessly into out/demo/ and says where the frames are.
+# The main job: installs what building and running the programs needs (not the tests'
+# dependencies), builds the programs and the demo saver in build/ (Release; no tests, no
+# benchmarks) — the build draws the demo pictures with our own code and packs them onto the saver as
+# build/demo/glimmerbox-demo — and runs the demo saver. With a display it runs full screen (any
+# key, click or mouse movement ends it); without one it renders 20 seconds of the show headlessly
+# into out/demo/ and says where the frames are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --run
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The compiler cache, where present, is shared with the other checkouts of the tree (see test.sh).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLIMMERBOX_TESTS=OFF -DGLIMMERBOX_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
 demo=build/demo/glimmerbox-demo

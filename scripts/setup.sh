@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs every build, test and demo dependency with apt. Safe to run again: when everything is
-# already present it installs nothing and prints nothing.
+# Installs the dependencies with apt. Safe to run again: when everything is already present it
+# installs nothing and prints nothing.
+# Usage: scripts/setup.sh          everything: what the programs need and what the tests need
+#        scripts/setup.sh --run    only what building and running the programs needs (the demo's)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git ccache
+# Building and running the programs and the demo saver.
+run_packages=(
+  build-essential cmake pkg-config ccache
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libuemf-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev libwayland-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg
+  libmpv-dev libfluidsynth-dev fluid-soundfont-gm
+)
+
+# The tests, benchmarks and fuzzing, the Windows build and its tests under Wine, the desktop tests'
+# servers.
+test_packages=(
+  git file ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64
@@ -18,13 +27,15 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
   wine32:i386
-  file
   # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the
   # program's architecture (MP3: good; ASF/WMV: ugly; WMA/WMV: libav). The i386 ones install beside
   # the 64-bit media libraries without replacing any (the same JACK library, for i386).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
 )
+
+packages=("${run_packages[@]}")
+[ "${1:-}" = --run ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -39,7 +50,10 @@ sudo=""
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # 32-bit Wine runs the 32-bit Windows programs. Without recommended packages it installs beside
-# the media libraries (its recommended sound stack would replace their JACK library).
-dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+# the media libraries (its recommended sound stack would replace their JACK library). Only the test
+# set needs the i386 architecture: the run set does without its package lists.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
