@@ -3,6 +3,10 @@
 // before it and its count from its list of names; each family file checks its own table of
 // variants against its row, so adding an effect means a row in the family's table and its name
 // here.
+// Effect numbers are stored in users' settings and in packages, and they run on across families:
+// a new variant goes last, at the end of the last family or in a new family row after it, never
+// between existing effects, which would renumber every effect after it. Add its line at the end of
+// tests/data/effects/effect_names.txt; that table pins every number's effect.
 #pragma once
 
 #include <array>
