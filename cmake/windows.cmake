@@ -106,4 +106,8 @@ target_include_directories(present_speed PRIVATE "${PROJECT_SOURCE_DIR}/src")
 # The Windows test program and the timing program, run under Wine (tests/win32/run_wine_tests.sh).
 if(GLIMMERBOX_TESTS)
   add_subdirectory(tests/win32)
+  # The imaging provider's own tests (scripts/test-win32-imaging.sh), built with the rest.
+  if(TARGET gb_win32_imaging)
+    add_subdirectory(tests/win32_imaging)
+  endif()
 endif()

@@ -2,8 +2,10 @@
 # Cross-builds the Windows programs with MinGW-w64: build-win64/glimmerbox.scr and
 # build-win64/glimmerbox-pack.exe (64-bit), and the same in build-win32/ (32-bit), statically linked
 # and stripped, with their icon, version information and manifest.
-# Usage: scripts/build-windows.sh [--tests] [JOBS]   (--tests also builds the Windows test programs
-# into build-win64/ and build-win32/, which tests/win32/run_wine_tests.sh runs)
+# Usage: scripts/build-windows.sh [--tests] [JOBS]   (--tests also builds the 64-bit Windows test
+# programs into build-win64/, which tests/win32/run_wine_tests.sh and scripts/test-win32-imaging.sh
+# run; the 32-bit programs share every source, so the 32-bit build makes the programs alone, for
+# the smoke under Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=OFF
@@ -23,8 +25,8 @@ build() {  # arch folder [targets...]
   "$arch-w64-mingw32-strip" "$dir/glimmerbox.scr" "$dir/glimmerbox-pack.exe"
 }
 
-build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
-build i686 build-win32 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
+build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests win32_imaging_tests)
+tests=OFF build i686 build-win32 glimmerbox glimmerbox-pack
 for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/glimmerbox.scr build-win32/glimmerbox-pack.exe; do
   # Nothing but the system's own libraries may be needed beside them.
   arch=x86_64

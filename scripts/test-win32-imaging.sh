@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows provider of pictures and glyphs with its tests (MinGW-w64, 64-bit,
 # static) and runs them under Wine with a private prefix and display.
-# Usage: scripts/test-win32-imaging.sh [gtest arguments...]
+# Usage: scripts/test-win32-imaging.sh [--build BUILD_WIN64] [gtest arguments...]
+#        (--build: the test program is the one a whole 64-bit Windows build with its tests made,
+#        scripts/build-windows.sh --tests, in BUILD_WIN64/tests/win32_imaging/)
 #        scripts/test-win32-imaging.sh --speed   JPEG decoding through the imaging component under
 #            Wine against our Linux decoder (libjpeg-turbo) on the same 12-megapixel file: each
 #            program decodes it 1 and 1 + N times, and the difference over N is one decode.
@@ -15,10 +17,24 @@ for tool in x86_64-w64-mingw32-g++-posix wine Xvfb; do
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "test-win32-imaging: GoogleTest sources are missing (apt install googletest)" >&2; exit 1; }
 
-cmake -S tests/win32_imaging -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" >/dev/null
 speed=false
-if [ "${1:-}" = --speed ]; then speed=true; shift; fi
-cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
+if [ "${1:-}" = --build ]; then
+  # Built already: its prefix and font configuration go beside it.
+  programs=$(cd "$2" && pwd)/tests/win32_imaging
+  shift 2
+  [ -f "$programs/win32_imaging_tests.exe" ] || { echo "test-win32-imaging: no $programs/win32_imaging_tests.exe" >&2; exit 1; }
+  build=$programs
+else
+  programs=$build
+  cmake -S tests/win32_imaging -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" >/dev/null
+  if [ "${1:-}" = --speed ]; then speed=true; shift; fi
+  cmake --build "$build" -j"${JOBS:-2}" --target win32_imaging_tests win32_imaging_decode_timer
+fi
+. tests/win32/wine_loader.sh
+if ! wine_32bit_runs; then
+  echo "test-win32-imaging: through Wine's 64-bit loader: $(wine_32bit_reason)"
+  wine_use_64bit_loader "$build"
+fi
 
 # Wine keeps its prefix inside the build folder (made on the first run, about half a minute). It
 # would also offer the Linux host's fonts; an empty font configuration leaves it only its own and
@@ -43,7 +59,7 @@ if [ ! -f "$WINEPREFIX/.made-without-host-fonts" ]; then
   touch "$WINEPREFIX/.made-without-host-fonts"
 fi
 if ! $speed; then
-  wine "$build/win32_imaging_tests.exe" "$@"
+  wine "$programs/win32_imaging_tests.exe" "$@"
   exit
 fi
 

@@ -11,14 +11,28 @@
 #   4. sound and clips (tests/win32/media_saver_test.sh): two melodies in turn, a clip at its place.
 # Sound goes to ALSA's null device (the machines have no sound card; Wine's sound output needs a
 # device to play to, else every play fails at once).
-# Usage: run_wine_tests.sh BUILD_WIN64 OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
-# The Wine prefix is kept in BUILD_WIN64/wine-prefix between runs (its first start takes a while).
+# Usage: run_wine_tests.sh [--smoke] BUILD_WIN OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
+# --smoke runs the smoke (2.) alone, for a build of the programs without the test programs.
+# The Wine prefix is kept in BUILD_WIN/wine-prefix between runs (its first start takes a while).
+# Where the kernel runs no 32-bit program, 64-bit programs run through Wine's 64-bit loader and a
+# 32-bit build is skipped, saying why (tests/win32/wine_loader.sh).
 set -euo pipefail
+smoke_only=false
+if [ "${1:-}" = --smoke ]; then smoke_only=true; shift; fi
 build=$(cd "$1" && pwd) out=$2
 linux_saver=${3:-} linux_pack=${4:-}
 [ -n "$linux_saver" ] && linux_saver=$(realpath "$linux_saver")
 [ -n "$linux_pack" ] && linux_pack=$(realpath "$linux_pack")
 cd "$(dirname "$0")/../.."
+. tests/win32/wine_loader.sh
+if ! wine_32bit_runs; then
+  if ! file "$build/glimmerbox.scr" | grep -q x86-64; then
+    echo "run_wine_tests: SKIPPED: the 32-bit programs of $build cannot run: $(wine_32bit_reason)"
+    exit 0
+  fi
+  echo "run_wine_tests: 64-bit programs through Wine's 64-bit loader: $(wine_32bit_reason)"
+  wine_use_64bit_loader "$build"
+fi
 for tool in wine Xvfb xdotool import compare convert; do
   command -v "$tool" >/dev/null || { echo "run_wine_tests: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
@@ -53,19 +67,23 @@ fail() { echo "FAIL: $*"; exit 1; }
 wineserver -p 60 2>/dev/null || true
 wine wineboot -i >/dev/null 2>&1 </dev/null
 
-echo "1. win32_tests.exe"
-# Windows files have no execute bit to check.
-# MP3 and WMV play through Wine's GStreamer, with the plug-ins of the program's architecture.
-arch=amd64
-file "$build/win32_tests.exe" | grep -q x86-64 || arch=i386
-mpeg=""
-dpkg-query -W -f='${Status}\n' gstreamer1.0-plugins-good:$arch gstreamer1.0-plugins-ugly:$arch gstreamer1.0-libav:$arch \
-  2>/dev/null | grep -c 'install ok installed' | grep -qx 3 && mpeg=1
-GLIMMERBOX_TEST_MPEG=$mpeg wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
-  >"$out/win32_tests.log" 2>&1 || true
-grep -vE '^\[ +OK|^\[ RUN' "$out/win32_tests.log" | tail -20
-grep -q "^\[  PASSED  \]" "$out/win32_tests.log" && ! grep -q "^\[  FAILED  \]" "$out/win32_tests.log" \
-  || fail "win32_tests.exe: see $out/win32_tests.log"
+if $smoke_only; then
+  echo "1. win32_tests.exe: not run (--smoke)"
+else
+  echo "1. win32_tests.exe"
+  # Windows files have no execute bit to check.
+  # MP3 and WMV play through Wine's GStreamer, with the plug-ins of the program's architecture.
+  arch=amd64
+  file "$build/win32_tests.exe" | grep -q x86-64 || arch=i386
+  mpeg=""
+  dpkg-query -W -f='${Status}\n' gstreamer1.0-plugins-good:$arch gstreamer1.0-plugins-ugly:$arch gstreamer1.0-libav:$arch \
+    2>/dev/null | grep -c 'install ok installed' | grep -qx 3 && mpeg=1
+  GLIMMERBOX_TEST_MPEG=$mpeg wine "$build/win32_tests.exe" --gtest_brief=1 --gtest_filter=-PackageWriter.OutputWithAStubIsExecutable \
+    >"$out/win32_tests.log" 2>&1 || true
+  grep -vE '^\[ +OK|^\[ RUN' "$out/win32_tests.log" | tail -20
+  grep -q "^\[  PASSED  \]" "$out/win32_tests.log" && ! grep -q "^\[  FAILED  \]" "$out/win32_tests.log" \
+    || fail "win32_tests.exe: see $out/win32_tests.log"
+fi
 
 echo "2. smoke: a packed saver under Wine"
 mkdir -p "$out/items"
@@ -141,6 +159,11 @@ cmp -s "$wallpaper_unix" "$out/items/01.bmp" || cmp -s "$wallpaper_unix" "$out/i
 wine reg query 'HKCU\Control Panel\Desktop' /v WallpaperStyle >"$out/style.txt" 2>&1 || true
 grep -q 'WallpaperStyle.*REG_SZ.*2' "$out/style.txt" || fail "Stretch = 1 did not make a stretched wallpaper: $(cat "$out/style.txt")"
 wine reg delete "$key" /f >/dev/null 2>&1 || true
+if $smoke_only; then
+  echo "3. and 4.: not run (--smoke)"
+  echo "Wine smoke passed"
+  exit 0
+fi
 echo "3. the configuration panel"
 bash tests/win32/panel_wine_test.sh "$build" "$out" "$out/smoke.scr" "Wine Smoke"
 

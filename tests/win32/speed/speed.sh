@@ -13,6 +13,8 @@ set -euo pipefail
 win=$(realpath "$1") linux=$(realpath "$2") out=$3
 rm -rf "$out" && mkdir -p "$out/items" "$out/tmp"
 out=$(realpath "$out")
+. "$(dirname "$0")/../wine_loader.sh"
+wine_32bit_runs || wine_use_64bit_loader "$win"
 export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data"
 display=""
