@@ -31,6 +31,7 @@ function(glimmerbox_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  glimmerbox_unity_test(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
@@ -38,4 +39,16 @@ function(glimmerbox_test name)
     GB_TEST_OUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "GB_TEST_OUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+endfunction()
+
+# Test programs compile as unity builds: a few test files per translation unit, so GoogleTest's and
+# our own headers are parsed once per batch rather than once per file (most of a small test file's
+# compile time). Test files in one batch share a translation unit: helpers in their anonymous
+# namespaces must not share a name. A file that cannot share one is left out with
+# set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# -DGLIMMERBOX_UNITY_TESTS=OFF compiles each file on its own (to find such a clash, or for an IDE).
+function(glimmerbox_unity_test target)
+  if(GLIMMERBOX_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()

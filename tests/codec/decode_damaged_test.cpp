@@ -65,15 +65,7 @@ std::vector<std::string> DecodableFixtures() {
   return names;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string s = info.param;
-  for (char& c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Codecs, DamagedFixture, ::testing::ValuesIn(DecodableFixtures()), TestName);
+INSTANTIATE_TEST_SUITE_P(Codecs, DamagedFixture, ::testing::ValuesIn(DecodableFixtures()), test::FixtureTestName);
 
 // Inputs kept from fuzzing, one folder per decoder: each must decode or fail, nothing else.
 TEST(DecodeCorpus, ReplaysFuzzerFindings) {

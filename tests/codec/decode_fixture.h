@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,15 @@ inline std::vector<std::string> PictureFixtures() {
 }
 
 // The extension of a fixture name ("" when it has none).
+// A parameterised test's name from a fixture's file name: letters and digits kept, the rest '_'.
+inline std::string FixtureTestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string s = info.param;
+  for (char& c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return s;
+}
+
 inline std::string ExtensionOf(const std::string& name) { return std::filesystem::path(name).extension().string(); }
 
 }  // namespace gb::test

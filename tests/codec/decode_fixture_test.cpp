@@ -30,14 +30,6 @@ int ToleranceFor(const std::string& name) {
   return name.starts_with("tiff_float") ? 1 : 0;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string s = info.param;
-  for (char& c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return s;
-}
-
 class DecodeFixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DecodeFixture, MatchesReferencePixels) {
@@ -56,7 +48,7 @@ TEST_P(DecodeFixture, DecodesTheSameFromMemory) {
   EXPECT_EQ(*fromFile, *fromMemory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, DecodeFixture, ::testing::ValuesIn(FixturesWith(".expected")), TestName);
+INSTANTIATE_TEST_SUITE_P(Codecs, DecodeFixture, ::testing::ValuesIn(FixturesWith(".expected")), test::FixtureTestName);
 
 // What the mask loader asks for: a 32-bit BMP's fourth byte kept as alpha, other BMPs opaque.
 class DecodeMaskFixture : public ::testing::TestWithParam<std::string> {};
@@ -68,7 +60,7 @@ TEST_P(DecodeMaskFixture, KeepsTheFourthByte) {
   EXPECT_TRUE(test::SamePixels(name + ".fourth", *picture, test::ReadExpected(name + ".fourth.expected")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, DecodeMaskFixture, ::testing::ValuesIn(FixturesWith(".fourth.expected")), TestName);
+INSTANTIATE_TEST_SUITE_P(Codecs, DecodeMaskFixture, ::testing::ValuesIn(FixturesWith(".fourth.expected")), test::FixtureTestName);
 
 TEST(DecodeFixtures, CoverEveryFormat) {
   // The reference table above is built from the folder; make sure it never silently shrinks.

@@ -14,7 +14,7 @@ void SetU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
-std::string ErrorOf(const std::vector<uint8_t>& file) {
+std::string IcoErrorOf(const std::vector<uint8_t>& file) {
   Result<Bitmap32> r = DecodeIco(file, test::Codecs());
   return r.ok() ? std::string("(decoded)") : r.message();
 }
@@ -37,9 +37,9 @@ TEST(DecodeIco, RefusesBadDirectories) {
   for (const Case& c : cases) {
     std::vector<uint8_t> file = good;
     file[c.at] = c.value;
-    EXPECT_NE(ErrorOf(file).find(c.error), std::string::npos) << c.what << ": " << ErrorOf(file);
+    EXPECT_NE(IcoErrorOf(file).find(c.error), std::string::npos) << c.what << ": " << IcoErrorOf(file);
   }
-  EXPECT_NE(ErrorOf({0, 0, 1}).find("truncated"), std::string::npos);
+  EXPECT_NE(IcoErrorOf({0, 0, 1}).find("truncated"), std::string::npos);
 }
 
 TEST(DecodeIco, FallsBackToTheNextImageWhenTheLargestIsDamaged) {
@@ -54,7 +54,7 @@ TEST(DecodeIco, FallsBackToTheNextImageWhenTheLargestIsDamaged) {
   // With the only image damaged, the decoder's own text comes back.
   std::vector<uint8_t> single = test::ReadFixture("ico_8bit_mask.ico");
   single.resize(single.size() - 30);
-  EXPECT_NE(ErrorOf(single).find("icon image: BMP data is truncated"), std::string::npos) << ErrorOf(single);
+  EXPECT_NE(IcoErrorOf(single).find("icon image: BMP data is truncated"), std::string::npos) << IcoErrorOf(single);
 }
 
 TEST(DecodeIco, IgnoresDirectorySizesAndUsesTheImagesOwn) {

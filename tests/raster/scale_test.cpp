@@ -13,7 +13,7 @@ namespace {
 
 using test::ExpectSamePicture;
 
-constexpr Pixel Gray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
+constexpr Pixel OpaqueGray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
 
 Bitmap32 RandomPicture(int32_t w, int32_t h, uint32_t seed, bool opaque = true) {
   std::mt19937 rng(seed);
@@ -44,13 +44,13 @@ TEST(LinearTaps, WeightsSumToOneAndStayInsideTheSource) {
 // quarter of the way (255 / 4 = 63.75 and 191.25, rounded).
 TEST(DrawScaledLinear, EnlargingInterpolatesLinearly) {
   Bitmap32 src(2, 1), dst(4, 1);
-  src.At(0, 0) = Gray(0);
-  src.At(1, 0) = Gray(255);
+  src.At(0, 0) = OpaqueGray(0);
+  src.At(1, 0) = OpaqueGray(255);
   DrawScaledLinear(dst, {0, 0, 4, 1}, src);
-  EXPECT_EQ(dst.At(0, 0), Gray(0));
-  EXPECT_EQ(dst.At(1, 0), Gray(64));
-  EXPECT_EQ(dst.At(2, 0), Gray(191));
-  EXPECT_EQ(dst.At(3, 0), Gray(255));
+  EXPECT_EQ(dst.At(0, 0), OpaqueGray(0));
+  EXPECT_EQ(dst.At(1, 0), OpaqueGray(64));
+  EXPECT_EQ(dst.At(2, 0), OpaqueGray(191));
+  EXPECT_EQ(dst.At(3, 0), OpaqueGray(255));
 }
 
 TEST(DrawScaledLinear, EqualSizeIsAnExactBlend) {
@@ -80,7 +80,7 @@ TEST(DrawScaledLinear, FlatColourStaysExactlyFlatAtAnyScale) {
 TEST(DrawScaledLinear, ReducingAveragesFineDetail) {
   Bitmap32 src(370, 370);
   for (int32_t y = 0; y < 370; ++y)
-    for (int32_t x = 0; x < 370; ++x) src.At(x, y) = Gray(((x + y) & 1) ? 255 : 0);
+    for (int32_t x = 0; x < 370; ++x) src.At(x, y) = OpaqueGray(((x + y) & 1) ? 255 : 0);
   Bitmap32 dst(100, 100);
   DrawScaledLinear(dst, dst.bounds(), src);
   for (int32_t i = 0; i < 100 * 100; ++i) {
@@ -107,11 +107,11 @@ TEST(DrawScaledLinear, ClippingKeepsTheMapping) {
 TEST(DrawScaledLinear, BlendsBySourceAlphaAndMaster) {
   Bitmap32 src(3, 3), dst(6, 6);
   src.Fill(0x80FF0000u);  // half-transparent red
-  dst.Fill(Gray(0));
+  dst.Fill(OpaqueGray(0));
   DrawScaledLinear(dst, {0, 0, 6, 6}, src, 128);
-  EXPECT_EQ(dst.At(2, 3), scalar::BlendPixel(0x80FF0000u, Gray(0), 128));
+  EXPECT_EQ(dst.At(2, 3), scalar::BlendPixel(0x80FF0000u, OpaqueGray(0), 128));
   DrawScaledLinear(dst, {0, 0, 6, 6}, src, 0);  // master 0 draws nothing
-  EXPECT_EQ(dst.At(2, 3), scalar::BlendPixel(0x80FF0000u, Gray(0), 128));
+  EXPECT_EQ(dst.At(2, 3), scalar::BlendPixel(0x80FF0000u, OpaqueGray(0), 128));
 }
 
 TEST(DrawScaledLinear, EmptyInputsDrawNothing) {

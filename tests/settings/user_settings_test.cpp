@@ -6,13 +6,13 @@
 namespace gb {
 namespace {
 
-struct Package {
+struct HeaderAndStrings {
   PackageHeader header;
   PackageStrings strings;
 };
 
-Package SamplePackage() {
-  Package p;
+HeaderAndStrings SamplePackage() {
+  HeaderAndStrings p;
   p.header.Seconds = 5;
   p.header.Stretch = 2;
   p.header.DisplayOrder = 1;
@@ -28,7 +28,7 @@ Package SamplePackage() {
 
 TEST(ReadUserSettings, WithoutStoredValuesTheHeaderStaysAsItIs) {
   MemorySettingsStore store;
-  Package p = SamplePackage();
+  HeaderAndStrings p = SamplePackage();
   ASSERT_TRUE(ReadUserSettings(store, p.header, p.strings).ok());
   EXPECT_EQ(p.header, SamplePackage().header);
   EXPECT_EQ(p.strings, SamplePackage().strings);
@@ -42,7 +42,7 @@ TEST(ReadUserSettings, StoredValuesReplaceTheDefaultsInTheHeader) {
   store.Put("Caf\u00e9 Lights", "ExitESC", 3);
   store.Put("Caf\u00e9 Lights", "Effect", std::string("\x07"));
   store.Put("Other", "Seconds", 1);
-  Package p = SamplePackage();
+  HeaderAndStrings p = SamplePackage();
   ASSERT_TRUE(ReadUserSettings(store, p.header, p.strings).ok());
   EXPECT_EQ(p.header.Seconds, 90);
   EXPECT_EQ(p.header.Loop, 0);
@@ -58,14 +58,14 @@ TEST(ReadUserSettings, ValuesThePanelCannotProduceAreRepaired) {
   store.Put("T", "Seconds", 0);
   store.Put("T", "EffectSpeed", 40);
   store.Put("T", "DisplayOrder", 9);
-  Package p = SamplePackage();
+  HeaderAndStrings p = SamplePackage();
   p.strings.Title = "T";
   ASSERT_TRUE(ReadUserSettings(store, p.header, p.strings).ok());
   EXPECT_EQ(p.header.Seconds, 1);
   EXPECT_EQ(p.header.EffectSpeed, 10);
   EXPECT_EQ(p.header.DisplayOrder, 0);
 
-  Package defaults = SamplePackage();  // the package's own defaults follow the same rules
+  HeaderAndStrings defaults = SamplePackage();  // the package's own defaults follow the same rules
   defaults.header.EffectSpeed = 0;
   ASSERT_TRUE(ReadUserSettings(store, defaults.header, defaults.strings).ok());
   EXPECT_EQ(defaults.header.EffectSpeed, 1);
@@ -76,7 +76,7 @@ TEST(ReadUserSettings, AnErrorKeepsWhatWasReadBeforeIt) {
   store.Put("T", "Seconds", 30);
   store.Put("T", "Mute", std::string("yes"));
   store.Put("T", "EffectSpeed", 9);
-  Package p = SamplePackage();
+  HeaderAndStrings p = SamplePackage();
   p.strings.Title = "T";
   EXPECT_FALSE(ReadUserSettings(store, p.header, p.strings).ok());
   EXPECT_EQ(p.header.Seconds, 30);
@@ -85,7 +85,7 @@ TEST(ReadUserSettings, AnErrorKeepsWhatWasReadBeforeIt) {
 
 TEST(WriteUserSettings, ThePanelOpenedAndClosedWritesTheSettingsInForce) {
   MemorySettingsStore store;
-  Package p = SamplePackage();
+  HeaderAndStrings p = SamplePackage();
   p.header.Stretch = 5;
   ASSERT_TRUE(ReadUserSettings(store, p.header, p.strings).ok());
   ConfigPanel panel;
@@ -93,7 +93,7 @@ TEST(WriteUserSettings, ThePanelOpenedAndClosedWritesTheSettingsInForce) {
   ASSERT_TRUE(WriteUserSettings(store, p.strings.Title, panel).ok());
   EXPECT_EQ(store.Values(p.strings.Title).size(), 14u);
 
-  Package again = SamplePackage();
+  HeaderAndStrings again = SamplePackage();
   again.header.Stretch = 0;
   ASSERT_TRUE(ReadUserSettings(store, again.header, again.strings).ok());
   EXPECT_EQ(again.header.Stretch, 5);
@@ -103,22 +103,22 @@ TEST(WriteUserSettings, ThePanelOpenedAndClosedWritesTheSettingsInForce) {
 TEST(ShowPackageInPanel, PagesAndButtonsFollowThePackage) {
   struct Case {
     const char* name;
-    void (*setup)(Package&);
+    void (*setup)(HeaderAndStrings&);
     bool general, position, effects, sound, behavior, shuffle, website;
   };
   const Case cases[] = {
-      {"everything", [](Package&) {}, true, true, true, true, true, true, true},
-      {"no sounds", [](Package& p) { p.header.MelodyCount = 0; }, true, true, true, false, true, true, true},
-      {"one sound", [](Package& p) { p.header.MelodyCount = 1; }, true, true, true, true, true, false, true},
-      {"sound page hidden", [](Package& p) { p.header.HideSoundTab = 1; }, true, true, true, false, true, true, true},
+      {"everything", [](HeaderAndStrings&) {}, true, true, true, true, true, true, true},
+      {"no sounds", [](HeaderAndStrings& p) { p.header.MelodyCount = 0; }, true, true, true, false, true, true, true},
+      {"one sound", [](HeaderAndStrings& p) { p.header.MelodyCount = 1; }, true, true, true, true, true, false, true},
+      {"sound page hidden", [](HeaderAndStrings& p) { p.header.HideSoundTab = 1; }, true, true, true, false, true, true, true},
       {"hide flags",
-       [](Package& p) { p.header.HideGeneralTab = p.header.HidePositionTab = p.header.HideEffectsTab = p.header.HideBehaviorTab = 2; },
+       [](HeaderAndStrings& p) { p.header.HideGeneralTab = p.header.HidePositionTab = p.header.HideEffectsTab = p.header.HideBehaviorTab = 2; },
        false, false, false, true, false, true, true},
-      {"website", [](Package& p) { p.strings.WebsiteLink = "example.org"; }, true, true, true, true, true, true, true},
+      {"website", [](HeaderAndStrings& p) { p.strings.WebsiteLink = "example.org"; }, true, true, true, true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Package p = SamplePackage();
+    HeaderAndStrings p = SamplePackage();
     p.strings.WebsiteLink = "http://example.org";
     c.setup(p);
     ConfigPanel panel;
@@ -132,7 +132,7 @@ TEST(ShowPackageInPanel, PagesAndButtonsFollowThePackage) {
     EXPECT_EQ(panel.cbPlayOneRandom.visible, c.shuffle);
     EXPECT_EQ(panel.btnWebsite.visible, c.website);
   }
-  Package noLink = SamplePackage();
+  HeaderAndStrings noLink = SamplePackage();
   ConfigPanel panel;
   ShowPackageInPanel(noLink.header, noLink.strings, panel);
   EXPECT_FALSE(panel.btnWebsite.visible);

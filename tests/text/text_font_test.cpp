@@ -10,7 +10,7 @@
 namespace gb {
 namespace {
 
-FontEngine& SystemEngine() {
+FontEngine& FreeTypeEngine() {
   static std::unique_ptr<FontEngine> engine = [] {
     auto made = MakeFreeTypeFontEngine();
     EXPECT_TRUE(made.ok()) << made.message();
@@ -20,7 +20,7 @@ FontEngine& SystemEngine() {
 }
 
 std::string SystemFile(const char* family, bool bold) {
-  auto face = SystemEngine().Face({family, 16, bold, false});
+  auto face = FreeTypeEngine().Face({family, 16, bold, false});
   return face.ok() ? (*face)->description().file : std::string();
 }
 
@@ -42,7 +42,7 @@ Font OpenFont(FontEngine& engine, std::string family, int32_t points, uint32_t s
 
 TEST(FontMatching, WindowsFamiliesAndUnknownNamesBecomeDejaVuSans) {
   for (const char* family : {"Verdana", "Tahoma", "No Such Family 123", "DejaVu Sans"}) {
-    auto face = SystemEngine().Face({family, 16, false, false});
+    auto face = FreeTypeEngine().Face({family, 16, false, false});
     ASSERT_TRUE(face.ok()) << family << ": " << face.message();
     EXPECT_EQ((*face)->description().family, "DejaVu Sans") << family;
     EXPECT_FALSE((*face)->description().syntheticBold);
@@ -50,7 +50,7 @@ TEST(FontMatching, WindowsFamiliesAndUnknownNamesBecomeDejaVuSans) {
 }
 
 TEST(FontMatching, ARealBoldFaceIsPreferredToASyntheticOne) {
-  auto face = SystemEngine().Face({"Verdana", 16, true, false});
+  auto face = FreeTypeEngine().Face({"Verdana", 16, true, false});
   ASSERT_TRUE(face.ok());
   EXPECT_NE((*face)->description().file.find("Bold"), std::string::npos);
   EXPECT_FALSE((*face)->description().syntheticBold);
@@ -67,9 +67,9 @@ TEST(FontMatching, MissingStylesAreSynthesised) {
 }
 
 TEST(FontMatching, FacesAreSharedPerRequest) {
-  auto a = SystemEngine().Face({"Verdana", 16, false, false});
-  auto b = SystemEngine().Face({"Verdana", 16, false, false});
-  auto c = SystemEngine().Face({"Verdana", 17, false, false});
+  auto a = FreeTypeEngine().Face({"Verdana", 16, false, false});
+  auto b = FreeTypeEngine().Face({"Verdana", 16, false, false});
+  auto c = FreeTypeEngine().Face({"Verdana", 17, false, false});
   ASSERT_TRUE(a.ok() && b.ok() && c.ok());
   EXPECT_EQ(a->get(), b->get());
   EXPECT_NE(a->get(), c->get());
@@ -83,7 +83,7 @@ TEST(FontMatching, AnUnreadableFontFileIsAnError) {
 }
 
 TEST(FontFace, GlyphMasksAreBiLevelAndAMissingCharacterStillAdvances) {
-  auto face = SystemEngine().Face({"Verdana", 16, false, false});
+  auto face = FreeTypeEngine().Face({"Verdana", 16, false, false});
   ASSERT_TRUE(face.ok());
   for (char32_t c : {U'g', U'\u00C4', U'\U0010FFFD'}) {
     const Glyph& g = (*face)->GlyphOf(c);
@@ -97,7 +97,7 @@ TEST(FontSize, PointsAreConvertedAt96DotsPerInchAndKeptInBounds) {
   struct Case { int32_t points, pixels; };
   for (Case c : {Case{8, 11}, Case{9, 12}, Case{10, 13}, Case{12, 16}, Case{72, 96}, Case{0, 1}, Case{-5, 1},
                  Case{100000, kMaxFontPixels}}) {
-    EXPECT_EQ(OpenFont(SystemEngine(), "Verdana", c.points).pixelSize(), c.pixels) << c.points;
+    EXPECT_EQ(OpenFont(FreeTypeEngine(), "Verdana", c.points).pixelSize(), c.pixels) << c.points;
   }
 }
 
@@ -105,7 +105,7 @@ TEST(FontMetrics, LineHeightIsTheWindowsAscentPlusDescent) {
   // DejaVu Sans: 1901 + 483 font units of a 2048-unit em.
   struct Case { int32_t points, ascent, descent; };
   for (Case c : {Case{8, 10, 3}, Case{12, 15, 4}, Case{20, 25, 6}, Case{36, 45, 11}}) {
-    Font font = OpenFont(SystemEngine(), "Verdana", c.points);
+    Font font = OpenFont(FreeTypeEngine(), "Verdana", c.points);
     EXPECT_EQ(font.face().metrics().ascent, c.ascent) << c.points;
     EXPECT_EQ(font.face().metrics().descent, c.descent) << c.points;
     EXPECT_EQ(font.lineHeight(), c.ascent + c.descent);
@@ -114,7 +114,7 @@ TEST(FontMetrics, LineHeightIsTheWindowsAscentPlusDescent) {
 }
 
 TEST(Measure, WidthsOfLinesAndBlocks) {
-  Font font = OpenFont(SystemEngine(), "Verdana", 12);
+  Font font = OpenFont(FreeTypeEngine(), "Verdana", 12);
   const int32_t lh = font.lineHeight();
   ASSERT_EQ(lh, 19);
   struct Case { const char* text; Size want; };
@@ -133,7 +133,7 @@ TEST(Measure, WidthsOfLinesAndBlocks) {
 
 TEST(Measure, StyleBitsChangeWidthOnlyWhereTheGlyphsChange) {
   const std::string text = "Glimmerbox caption jy";
-  for (FontEngine* engine : {&SystemEngine(), &RegularOnlyEngine()}) {
+  for (FontEngine* engine : {&FreeTypeEngine(), &RegularOnlyEngine()}) {
     const int32_t plain = OpenFont(*engine, "Verdana", 12).LineWidth(text);
     EXPECT_EQ(OpenFont(*engine, "Verdana", 12, kFontUnderline | kFontStrikeOut).LineWidth(text), plain);
     EXPECT_GT(OpenFont(*engine, "Verdana", 12, kFontBold).LineWidth(text), plain + 10);
