@@ -1,6 +1,7 @@
 #include "codec/orientation.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace gb {
@@ -9,17 +10,21 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// A TIFF header's byte order, for reading the EXIF block's directory.
+// A TIFF header's byte order, for reading the EXIF block's directory. Every read is checked
+// against the block: a camera's block may be cut short anywhere, and a package may carry any bytes.
 struct TiffReader {
   Bytes data;
   bool bigEndian = false;
 
   bool Has(size_t at, size_t n) const { return at <= data.size() && data.size() - at >= n; }
-  uint32_t U16(size_t at) const {
+  std::optional<uint32_t> U16(size_t at) const {
+    if (!Has(at, 2)) return std::nullopt;
     return bigEndian ? uint32_t{data[at]} << 8 | data[at + 1] : uint32_t{data[at + 1]} << 8 | data[at];
   }
-  uint32_t U32(size_t at) const {
-    return bigEndian ? U16(at) << 16 | U16(at + 2) : U16(at + 2) << 16 | U16(at);
+  std::optional<uint32_t> U32(size_t at) const {
+    const std::optional<uint32_t> first = U16(at), second = U16(at + 2);
+    if (!first || !second) return std::nullopt;
+    return bigEndian ? *first << 16 | *second : *second << 16 | *first;
   }
 };
 
@@ -46,15 +51,16 @@ int ExifOrientation(Bytes app1) {
   } else if (!HasSignature(tiff.data, 0, "II*\0"sv)) {
     return kOrientationNormal;
   }
-  const size_t directory = tiff.U32(4);
-  if (!tiff.Has(directory, 2)) return kOrientationNormal;
-  const size_t entries = tiff.U16(directory);
-  for (size_t i = 0; i < entries; ++i) {
-    const size_t entry = directory + 2 + i * 12;
+  const std::optional<uint32_t> directory = tiff.U32(4);
+  if (!directory) return kOrientationNormal;
+  const std::optional<uint32_t> entries = tiff.U16(*directory);
+  if (!entries) return kOrientationNormal;
+  for (size_t i = 0; i < *entries; ++i) {
+    const size_t entry = size_t{*directory} + 2 + i * 12;
     if (!tiff.Has(entry, 12)) break;
     if (tiff.U16(entry) != kOrientationTag) continue;
-    if (tiff.U16(entry + 2) != kShortType || tiff.U32(entry + 4) != 1) return kOrientationNormal;
-    const uint32_t value = tiff.U16(entry + 8);
+    if (tiff.U16(entry + 2) != kShortType || tiff.U32(entry + 4) != 1u) return kOrientationNormal;
+    const uint32_t value = *tiff.U16(entry + 8);
     return value >= 1 && value <= 8 ? static_cast<int>(value) : kOrientationNormal;
   }
   return kOrientationNormal;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "codec/decode_fixture.h"
@@ -98,14 +99,29 @@ TEST(Orientation, ExifBlocksInEitherByteOrderAndDamagedOnes) {
     EXPECT_EQ(ExifOrientation(ExifBlock(bigEndian, 3, 2, 6)), 1);    // wrong count
     EXPECT_EQ(ExifOrientation(ExifBlock(bigEndian, 3, 1, 6, 0xFFFFFFF0u)), 1);  // directory past the end
   }
-  std::vector<uint8_t> block = ExifBlock(false, 3, 1, 6);
-  for (size_t length = 0; length < block.size(); ++length) {
-    // Cut before the value: no tag, so as stored. The last bytes are padding and the next link.
-    const int o = ExifOrientation(Bytes(block.data(), length));
-    EXPECT_TRUE(o == 1 || (o == 6 && length >= block.size() - 6)) << length << " gave " << o;
+  for (bool bigEndian : {false, true}) {
+    const std::vector<uint8_t> block = ExifBlock(bigEndian, 3, 1, 6);
+    for (size_t length = 0; length < block.size(); ++length) {
+      // Each cut block in a buffer of its own length, so AddressSanitizer sees any read past it.
+      // Cut before the value: no tag, so as stored. The last bytes are padding and the next link.
+      const std::vector<uint8_t> cut(block.begin(), block.begin() + static_cast<ptrdiff_t>(length));
+      const int o = ExifOrientation(cut);
+      EXPECT_TRUE(o == 1 || (o == 6 && length >= block.size() - 6)) << bigEndian << " " << length << " gave " << o;
+    }
   }
   EXPECT_EQ(ExifOrientation({}), 1);
   EXPECT_EQ(ExifOrientation(Bytes(reinterpret_cast<const uint8_t*>("JFIF\0\0II*\0"), 10)), 1);
+}
+
+// Inputs kept from fuzzing the EXIF reader, each in a buffer of its own length.
+TEST(Orientation, ReplaysFuzzerFindings) {
+  const auto corpus = std::filesystem::path(GB_TEST_DATA_DIR) / ".." / "corpus" / "codecs" / "orientation";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::vector<uint8_t> bytes = test::ReadBytes(entry.path());
+    const int o = ExifOrientation(bytes);
+    EXPECT_TRUE(o >= 1 && o <= 8) << entry.path() << " gave " << o;
+  }
 }
 
 TEST(Orientation, AReducedJpegDecodeKeepsTheTurnedPictureAtLeastTheAskedSize) {
