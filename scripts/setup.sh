@@ -11,6 +11,9 @@ packages=(
   libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm ffmpeg
+  # Video export: FFmpeg's codec library with the encoders it uses (H.264, VP9, Opus); the export's
+  # figures time it with /usr/bin/time and read the package's JSON with Python.
+  libavcodec59 libx264-164 libvpx7 libopus0 time python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64
