@@ -14,12 +14,16 @@ run_packages=(
   libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm
+  # Video export: FFmpeg's codec library with the encoders it uses (H.264, VP9, Opus).
+  libavcodec59 libx264-164 libvpx7 libopus0
 )
 
 # The tests, benchmarks and fuzzing, the Windows build and its tests under Wine, the desktop tests'
 # servers.
 test_packages=(
   git file ffmpeg
+  # The export's figures time it with /usr/bin/time and read the package's JSON with Python.
+  time python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64

@@ -143,6 +143,7 @@ void SlideshowDriver::ArmFirstTimer() {
 }
 
 void SlideshowDriver::ShowItem(int32_t index, bool desktopStart) {
+  if (onItemStarted) onItemStarted(index);
   std::optional<ItemShown> shown = renderer_->LoadImage(index, desktopStart);
   if (shown && onItemShown) onItemShown(shown->index, shown->effect, shown->steps);
 }

@@ -44,6 +44,9 @@ class SlideshowDriver {
   std::function<void(const InputEvent&)> onInput;
   // Every picture item put on the screen; traces and tests watch the show through it.
   std::function<void(int32_t item, int32_t effect, int32_t steps)> onItemShown;
+  // Every item the show turns to (picture, clip or one that fails), before it is put on the
+  // screen; an export counts the show's items through it.
+  std::function<void(int32_t item)> onItemStarted;
   // A playlist entry has started playing; a clip has played to its end.
   std::function<void(int32_t melody)> onMelodyStarted;
   std::function<void(int32_t item)> onClipEnded;

@@ -17,17 +17,23 @@ extern "C" {
 
 namespace gb {
 
-// Every function the decoder calls, by the library that has it.
+// Every function the decoder and the encoder call, by the library that has it.
 #define GB_AVUTIL_FUNCTIONS(X)                                                                      \
   X(av_log_set_level) X(av_strerror) X(av_rescale) X(av_rescale_q) X(av_frame_alloc) X(av_frame_free) \
-  X(av_frame_unref)
+  X(av_frame_unref)                                                                                 \
+  X(av_frame_get_buffer) X(av_frame_make_writable) X(av_malloc) X(av_free) X(av_dict_set) X(av_dict_free)
 #define GB_AVCODEC_FUNCTIONS(X)                                                                     \
   X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                           \
   X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet) X(avcodec_receive_frame)   \
-  X(av_packet_alloc) X(av_packet_free) X(av_packet_unref)
+  X(av_packet_alloc) X(av_packet_free) X(av_packet_unref)                                           \
+  X(avcodec_find_encoder_by_name) X(avcodec_send_frame) X(avcodec_receive_packet)                   \
+  X(avcodec_parameters_from_context) X(av_packet_rescale_ts)
 #define GB_AVFORMAT_FUNCTIONS(X)                                                                    \
   X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_find_best_stream)  \
-  X(av_read_frame)
+  X(av_read_frame)                                                                                  \
+  X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header)                 \
+  X(av_interleaved_write_frame) X(av_write_trailer) X(avformat_free_context) X(avio_alloc_context)  \
+  X(avio_context_free)
 #define GB_SWSCALE_FUNCTIONS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 #define GB_SWRESAMPLE_FUNCTIONS(X)                                                                  \
   X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_get_out_samples) X(swr_free)

@@ -154,9 +154,24 @@ Result<std::unique_ptr<MediaSource>> OpenScriptedMedia(const std::filesystem::pa
 // The sound track.
 
 void SoundTrack::Mix(uint32_t ms, const std::vector<int16_t>& samples) {
-  const size_t at = static_cast<size_t>(uint64_t{ms} * kTrackRate / 1000) * 2;
-  if (samples_.size() < at + samples.size()) samples_.resize(at + samples.size(), 0);
-  for (size_t i = 0; i < samples.size(); ++i) samples_[at + i] += samples[i];
+  const uint64_t start = uint64_t{ms} * kTrackRate / 1000 * 2;
+  const uint64_t taken = taken_ * 2;
+  const size_t skip = static_cast<size_t>(std::min<uint64_t>(samples.size(), start < taken ? taken - start : 0));
+  const size_t at = static_cast<size_t>(std::max(start, taken) - taken);
+  const size_t count = samples.size() - skip;
+  if (samples_.size() < at + count) samples_.resize(at + count, 0);
+  for (size_t i = 0; i < count; ++i) samples_[at + i] += samples[skip + i];
+}
+
+std::vector<int16_t> SoundTrack::Take(uint64_t end) {
+  if (end <= taken_) return {};
+  const size_t count = static_cast<size_t>(end - taken_) * 2;
+  std::vector<int16_t> out(count, 0);
+  const size_t have = std::min(count, samples_.size());
+  for (size_t i = 0; i < have; ++i) out[i] = static_cast<int16_t>(std::clamp(samples_[i], -32768, 32767));
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(have));
+  taken_ = end;
+  return out;
 }
 
 namespace {

@@ -50,14 +50,23 @@ Result<std::unique_ptr<MediaSource>> OpenScriptedMedia(const std::filesystem::pa
 // A sound track: what every play sounded, at its virtual time.
 class SoundTrack {
  public:
-  // Adds samples (interleaved stereo) starting at time ms, clipping the sum.
+  // Adds samples (interleaved stereo) starting at time ms, clipping the sum. What falls before
+  // the part already taken is dropped.
   void Mix(uint32_t ms, const std::vector<int16_t>& samples);
   // Writes the track from 0 to lengthMs as a 48 kHz 16-bit stereo WAV file.
   Status WriteWav(const std::filesystem::path& file, uint32_t lengthMs) const;
+  // The track from where the last Take ended up to sample pair `end` (silence where nothing was
+  // mixed), clipped to 16 bits and let go: a streaming consumer (video export) keeps the track's
+  // memory to what is still open.
+  std::vector<int16_t> Take(uint64_t end);
+  // Sample pairs taken so far.
+  uint64_t taken() const { return taken_; }
+  // The samples not yet taken.
   const std::vector<int32_t>& samples() const { return samples_; }
 
  private:
   std::vector<int32_t> samples_;
+  uint64_t taken_ = 0;
 };
 
 class HeadlessMediaPlayer final : public MediaPlayer {

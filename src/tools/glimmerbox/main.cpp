@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop_run.h"
+#include "platform/program.h"
 #include "render_run.h"
 
 namespace {
@@ -25,6 +26,9 @@ constexpr const char* kUsage =
     "  glimmerbox render PACKAGE --seconds S --fps F --out DIR [--size WxH] [--seed N] [--trace]\n"
     "                                  [--audio FILE.wav]\n"
     "                                  run a saver headlessly and write its frames as PNG files\n"
+    "  glimmerbox render [PACKAGE] --video FILE.mp4|.mkv|.webm [--seconds S] [--fps F] [--size WxH]\n"
+    "                                  [--crf N] [--preset NAME] [--sound-codec aac|opus] [--seed N]\n"
+    "                                  export the show (by default all of it, once) as a video\n"
     "WINDOW is a window number, decimal or 0x-prefixed hexadecimal.\n";
 
 int Render(int argc, char** argv) {
@@ -32,19 +36,38 @@ int Render(int argc, char** argv) {
                "as DIR/00000.png, DIR/00001.png, ... (frame k shows the screen at k/F seconds).",
                "glimmerbox render"};
   gb::RenderOptions options;
-  std::string size = "1280x720";
-  app.add_option("package", options.package, "A packed saver (or a bare package file)")->required()->check(CLI::ExistingFile);
-  app.add_option("--seconds", options.seconds, "Length of the run in seconds")->required()->check(CLI::PositiveNumber);
-  app.add_option("--fps", options.fps, "Frames written per second")->required()->check(CLI::Range(1, 1000));
-  app.add_option("--out", options.outDir, "Folder for the frames (made when missing)")->required();
-  app.add_option("--size", size, "Screen size, WxH")->capture_default_str();
+  std::string size;
+  app.add_option("package", options.package, "A packed saver (or a bare package file); default: this program, when it is one")
+      ->check(CLI::ExistingFile);
+  auto* seconds = app.add_option("--seconds", options.seconds, "Length of the run in seconds (a video: default the whole show once)")
+                      ->check(CLI::PositiveNumber);
+  auto* fps = app.add_option("--fps", options.fps, "Frames written per second (a video: default 30)")->check(CLI::Range(1, 1000));
+  auto* out = app.add_option("--out", options.outDir, "Folder for the frames (made when missing)");
+  app.add_option("--size", size, "Screen size, WxH (default 1280x720; a video: 1920x1080)");
   app.add_option("--seed", options.seed, "Start value of the virtual clock, which seeds every random choice");
   app.add_flag("--trace", options.trace,
                "Print a line per event: <ms> <item> <effect> <steps> for a shown picture, <ms> melody <index> when a "
                "playlist entry starts, <ms> clip <item> end when a clip ends");
   app.add_option("--audio", options.audio, "Write the run's sound track here (WAV, 48 kHz, 16-bit stereo)");
+  auto* video = app.add_option("--video", options.video, "Export a video file instead: .mp4 (H.264 + AAC), .mkv (H.264 + AAC "
+                                                         "or Opus) or .webm (VP9 + Opus)");
+  app.add_option("--crf", options.crf, "Video quality, lower is better (H.264 0-51, default 20; VP9 0-63, default 32)");
+  app.add_option("--preset", options.preset, "Video encoding speed, ultrafast to veryslow")->capture_default_str();
+  app.add_option("--sound-codec", options.soundCodec, "Sound in a .mkv: aac (default) or opus");
+  app.add_flag("--timings", options.timings, "After a video export, print where the time went");
+  out->excludes(video);
   try {
     app.parse(argc, argv);
+    if (video->count() == 0) {
+      for (auto* needed : {seconds, fps, out}) {
+        if (needed->count() == 0) throw CLI::RequiredError(needed->get_name());
+      }
+    } else {
+      if (seconds->count() == 0) options.seconds = 0;  // the whole show
+      if (fps->count() == 0) options.fps = 30;
+    }
+    if (options.package.empty()) options.package = gb::ProgramPath();
+    if (size.empty()) size = video->count() ? "1920x1080" : "1280x720";
     options.size = gb::ParseSize(size);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);

@@ -105,6 +105,8 @@ class RenderedMidi final : public MediaSource {
   std::filesystem::path file_;
 };
 
+}  // namespace
+
 Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path& file) {
   if (!IsMidiFile(file)) return OpenFfmpegMedia(file);
   std::filesystem::path wav = file;
@@ -119,9 +121,8 @@ Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path
   return std::unique_ptr<MediaSource>(new RenderedMidi(std::move(*opened), wav));
 }
 
-}  // namespace
-
 int RunRender(const RenderOptions& options) {
+  if (!options.video.empty()) return RunVideoExport(options);
   std::error_code ec;
   std::filesystem::create_directories(options.outDir, ec);
   if (ec) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/geometry.h"
+#include "base/result.h"
+#include "platform/headless/headless_media_player.h"
 
 namespace gb {
 
@@ -19,6 +21,12 @@ struct RenderOptions {
   uint32_t seed = 0;  // the virtual clock's start, from which every random choice follows
   bool trace = false;
   std::filesystem::path audio;  // the run's sound track, when not empty
+  // A video file instead of pictures (see video_run.h); seconds <= 0 there: the whole show once.
+  std::filesystem::path video;
+  int32_t crf = -1;  // -1: the codec's default
+  std::string preset = "veryfast";
+  std::string soundCodec;  // "" for the format's default
+  bool timings = false;    // print where the time went
 };
 
 // "WxH" with positive sides; throws std::invalid_argument otherwise.
@@ -31,5 +39,11 @@ Size ParseSize(const std::string& text);
 // audio, writes every melody's and clip's sound at its virtual time (silence elsewhere) as a WAV
 // file of the run's length. Returns the exit status.
 int RunRender(const RenderOptions& options);
+
+// The run's media as the headless player decodes them: FFmpeg, with MIDI files synthesised first.
+Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path& file);
+
+// `render --video`: the run encoded into options.video (video_run.cpp). Returns the exit status.
+int RunVideoExport(const RenderOptions& options);
 
 }  // namespace gb
