@@ -87,7 +87,7 @@ std::unique_ptr<MciMediaPlayer> MakePlayer() {
 
 // Pumps the loop until done() or timeoutMs; true when done.
 template <typename Done>
-bool PumpUntil(Win32EventLoop& loop, Done done, uint32_t timeoutMs) {
+bool PumpMediaUntil(Win32EventLoop& loop, Done done, uint32_t timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -171,7 +171,7 @@ TEST_F(MediaFiles, ASoundPlaysToItsEndAndTheNoticeComesOnTheMainThread) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(player->Play().ok());
   EXPECT_TRUE(player->playing());
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 5000));
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return !notices.empty(); }, 5000));
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
   EXPECT_EQ(noticeThread, GetCurrentThreadId());
@@ -184,7 +184,7 @@ TEST_F(MediaFiles, ASoundPlaysToItsEndAndTheNoticeComesOnTheMainThread) {
   // Played again from its beginning, with the request then turned off: no notice.
   ASSERT_TRUE(player->Play().ok());
   player->SetNotify(false);
-  PumpUntil(**loop, [] { return false; }, 1200);
+  PumpMediaUntil(**loop, [] { return false; }, 1200);
   EXPECT_EQ(notices.size(), 1u);
 }
 
@@ -198,25 +198,25 @@ TEST_F(MediaFiles, NoNoticeFollowsACloseDuringAPlay) {
   const fs::path first = Wav("first.wav", 2000);
   ASSERT_TRUE(player->Open(first).ok());
   ASSERT_TRUE(player->Play().ok());
-  PumpUntil(**loop, [] { return false; }, 200);
+  PumpMediaUntil(**loop, [] { return false; }, 200);
   EXPECT_TRUE(player->playing());
   player->Close();  // with the request still on: closing alone brings no notice
   EXPECT_FALSE(player->open());
   EXPECT_EQ(player->fileName(), first);
-  PumpUntil(**loop, [] { return false; }, 2500);
+  PumpMediaUntil(**loop, [] { return false; }, 2500);
   EXPECT_TRUE(notices.empty());
 
   // A file opened right after a close (the device may well get the same number) notifies its own
   // end only.
   ASSERT_TRUE(player->Open(first).ok());
   ASSERT_TRUE(player->Play().ok());
-  PumpUntil(**loop, [] { return false; }, 100);
+  PumpMediaUntil(**loop, [] { return false; }, 100);
   EXPECT_TRUE(player->playing());
   player->Close();
   ASSERT_TRUE(player->Open(Wav("second.wav", 300)).ok());
   ASSERT_TRUE(player->Play().ok());
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 5000));
-  PumpUntil(**loop, [] { return false; }, 300);
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return !notices.empty(); }, 5000));
+  PumpMediaUntil(**loop, [] { return false; }, 300);
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
 }
 
@@ -242,8 +242,8 @@ TEST_F(MediaFiles, TheNextSoundStartsFromTheNoticeOfTheLast) {
   });
   ASSERT_TRUE(player->Open(files[0]).ok());
   ASSERT_TRUE(player->Play().ok());
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return ended == kPlays; }, 20000));
-  PumpUntil(**loop, [] { return false; }, 300);
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return ended == kPlays; }, 20000));
+  PumpMediaUntil(**loop, [] { return false; }, 300);
   EXPECT_EQ(notices, std::vector<MediaNotice>(kPlays, MediaNotice::kSuccessful));
 }
 
@@ -276,7 +276,7 @@ TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   BitmapView own = (*window)->buffer();
   for (int32_t y = 0; y < own.height; ++y) std::fill_n(own.Row(y), own.width, kWindowColour);
   (*window)->Invalidate(own.bounds());
-  PumpUntil(**loop, [] { return false; }, 400);
+  PumpMediaUntil(**loop, [] { return false; }, 400);
   HDC screen = GetDC(nullptr);
   const POINT inside[] = {{100, 50}, {164, 98}, {132, 74}};
   const POINT outside[] = {{99, 74}, {165, 74}, {132, 49}, {132, 99}};
@@ -286,7 +286,7 @@ TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   }
   for (POINT p : outside) EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(0x30, 0x50, 0xe0)) << p.x << "," << p.y;
   ReleaseDC(nullptr, screen);
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return !notices.empty(); }, 8000));
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
   player->SetDisplay(nullptr, {});
   player->Close();
@@ -335,7 +335,7 @@ TEST(MciMpeg, AnMp3AndAWmvClipPlayToTheirEnds) {
   ASSERT_TRUE(player->Open(mp3).ok()) << player->Open(mp3).message();
   EXPECT_TRUE(player->NaturalRect().IsEmpty());
   ASSERT_TRUE(player->Play().ok());
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return !notices.empty(); }, 8000));
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
   player->Close();
 
@@ -355,7 +355,7 @@ TEST(MciMpeg, AnMp3AndAWmvClipPlayToTheirEnds) {
   GetWindowRect(video, &r);
   MapWindowPoints(nullptr, (*window)->hwnd(), reinterpret_cast<POINT*>(&r), 2);
   EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), destination);
-  EXPECT_TRUE(PumpUntil(**loop, [&] { return !notices.empty(); }, 8000));
+  EXPECT_TRUE(PumpMediaUntil(**loop, [&] { return !notices.empty(); }, 8000));
   EXPECT_EQ(notices, std::vector<MediaNotice>{MediaNotice::kSuccessful});
   player->Close();
 }
