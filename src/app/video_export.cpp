@@ -46,9 +46,9 @@ std::string Lower(std::string text) {
 
 std::string FormatList() {
   std::string list;
-  for (const FormatRow& row : kFormats) {
-    if (!list.empty()) list += ", ";
-    list += std::string(row.extension) + " (" + std::string(row.description) + ")";
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    if (i > 0) list += i + 1 == kFormats.size() ? " or " : ", ";
+    list += std::string(kFormats[i].extension) + " (" + std::string(kFormats[i].description) + ")";
   }
   return list;
 }
