@@ -250,7 +250,7 @@ void VideoExport::Encode() {
     lock.lock();
     if (!done) status_ = done;
     if (job.kind != Job::Kind::kSound) --queuedFrames_;
-    if (job.kind == Job::Kind::kFrame && spare_.size() < kQueuedFrames) spare_.push_back(std::move(job.picture));
+    if (job.kind == Job::Kind::kFrame && spare_.size() < kSpareFrames) spare_.push_back(std::move(job.picture));
     changed_.notify_all();
   }
 }
