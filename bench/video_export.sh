@@ -6,7 +6,7 @@
 #     1 s xfade crossfades, same size, rate and x264 settings), against our export;
 #  3. peak memory of a 1-minute and a 10-minute export of the demo (flat in the show's length).
 #   bash bench/video_export.sh [BUILD_DIR]   (default: build-bench, a Release build with the demo)
-# SHORT=1 leaves out the 10-minute export.
+# LENGTHS="60 600" (default) sets the lengths of the memory runs, in seconds.
 set -euo pipefail
 build=${1:-build-bench}
 demo="$build/demo/glimmerbox-demo"
@@ -84,9 +84,7 @@ print(f"ours per second of video is {(tw / tv) / (ow / ov):.2f}x faster than ffm
 PY
 
 echo "== peak memory against the show's length (1920x1080, 30 fps)"
-lengths="60 600"
-[ "${SHORT:-0}" = 1 ] && lengths="60"
-for s in $lengths; do
+for s in ${LENGTHS:-60 600}; do
   measure "$demo" render --video "$work/len$s.mp4" --seconds "$s"
   echo "--seconds $s: peak RSS $rss MiB, $(python3 -c "print(round($s / $wall, 2))")x real time"
   rm -f "$work/len$s.mp4"

@@ -46,9 +46,9 @@ std::string Lower(std::string text) {
 
 std::string FormatList() {
   std::string list;
-  for (const FormatRow& row : kFormats) {
-    if (!list.empty()) list += ", ";
-    list += std::string(row.extension) + " (" + std::string(row.description) + ")";
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    if (i > 0) list += i + 1 == kFormats.size() ? " or " : ", ";
+    list += std::string(kFormats[i].extension) + " (" + std::string(kFormats[i].description) + ")";
   }
   return list;
 }
@@ -250,7 +250,7 @@ void VideoExport::Encode() {
     lock.lock();
     if (!done) status_ = done;
     if (job.kind != Job::Kind::kSound) --queuedFrames_;
-    if (job.kind == Job::Kind::kFrame && spare_.size() < kQueuedFrames) spare_.push_back(std::move(job.picture));
+    if (job.kind == Job::Kind::kFrame && spare_.size() < kSpareFrames) spare_.push_back(std::move(job.picture));
     changed_.notify_all();
   }
 }

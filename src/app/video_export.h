@@ -68,7 +68,10 @@ using EncoderFactory = std::function<Result<std::unique_ptr<VideoEncoder>>(const
 class VideoExport {
  public:
   // At most this many frames wait for the encoder; the composer waits when they do.
-  static constexpr size_t kQueuedFrames = 4;
+  // Three keep both sides busy across the jitter of a transition's steps; each is a full frame
+  // (8 MiB at 1920x1080), as is each of the buffers kept for reuse.
+  static constexpr size_t kQueuedFrames = 3;
+  static constexpr size_t kSpareFrames = 2;
 
   // Makes the temporary file and the encoder; nothing is composed before they exist, so a request
   // that cannot be written fails at once.

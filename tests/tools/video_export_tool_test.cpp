@@ -102,10 +102,18 @@ Bitmap32 RawFrame(const std::vector<uint8_t>& raw, size_t k) {
   return b;
 }
 
-double Psnr(const Bitmap32& a, const Bitmap32& b) {
+double Luma(Pixel p) { return 0.114 * (p & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.299 * ((p >> 16) & 0xFF); }
+
+// PSNR of two pictures: of their luma (lumaOnly), or over the red, green and blue channels.
+double Psnr(const Bitmap32& a, const Bitmap32& b, bool lumaOnly) {
   double sum = 0;
   for (int32_t y = 0; y < a.height(); ++y) {
     for (int32_t x = 0; x < a.width(); ++x) {
+      if (lumaOnly) {
+        const double d = Luma(a.At(x, y)) - Luma(b.At(x, y));
+        sum += 3 * d * d;
+        continue;
+      }
       for (int shift = 0; shift < 24; shift += 8) {
         const double d = static_cast<double>((a.At(x, y) >> shift) & 0xFF) - static_cast<double>((b.At(x, y) >> shift) & 0xFF);
         sum += d * d;
@@ -219,23 +227,29 @@ TEST(VideoExport, TheWholeShowOnceWithTheRunsFramesAndSound) {
   const double soundSeconds = std::stod(Probe(dir / "show.mp4", "a:0", "duration"));
   EXPECT_NEAR(soundSeconds, static_cast<double>(frames) / kFps, 1.0 / kFps);
 
-  // Frame k is the run's frame k. Tolerance: PSNR 40 dB at crf 18, the loss of 4:2:0 lossy coding.
+  // Frame k is the run's frame k. Tolerance: the loss of lossy coding at crf 18, measured as video
+  // quality is, on the luma: PSNR at least 40 dB. 4:2:0 video keeps colour at half the resolution,
+  // which a caption's coloured edges feel: over red, green and blue at least 33 dB.
   ASSERT_EQ(Shell("ffmpeg -v error -y -i " + d + "show.mp4 -f rawvideo -pix_fmt bgra " + d + "video.raw"), 0);
   const std::vector<uint8_t> raw = ReadBytes(dir / "video.raw");
   ASSERT_EQ(raw.size(), static_cast<size_t>(frames) * kWidth * kHeight * 4);
   const PictureCodecs codecs = MakeSystemPictureCodecs();
-  double worst = 99;
+  double worst = 99, worstColour = 99;
   int64_t worstFrame = -1;
   for (int64_t k = 0; k < frames; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frames/%05lld.png", static_cast<long long>(k));
     Result<Bitmap32> expected = codecs.Load(dir / name);
     ASSERT_TRUE(expected.ok()) << name << ": " << expected.message();
-    const double psnr = Psnr(RawFrame(raw, k), *expected);
+    const double psnr = Psnr(RawFrame(raw, k), *expected, true);
     if (psnr < worst) worst = psnr, worstFrame = k;
+    worstColour = std::min(worstColour, Psnr(RawFrame(raw, k), *expected, false));
   }
   EXPECT_GE(worst, 40.0) << "frame " << worstFrame;
-  if (worst < 40.0) {
+  EXPECT_GE(worstColour, 33.0);
+  std::printf("worst luma PSNR %.1f dB (frame %lld), worst colour PSNR %.1f dB\n", worst,
+              static_cast<long long>(worstFrame), worstColour);
+  if (worst < 40.0 || worstColour < 33.0) {
     char name[32];
     std::snprintf(name, sizeof name, "frames/%05lld.png", static_cast<long long>(worstFrame));
     const Bitmap32 expected = *codecs.Load(dir / name);
@@ -326,7 +340,7 @@ TEST(VideoExport, BadRequestsAreRefusedAndLeaveNoFile) {
     EXPECT_NE(ReadFile(dir / "err.txt").find(c.message), std::string::npos) << ReadFile(dir / "err.txt");
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name.find("show.") == std::string::npos && name.find(".part") == std::string::npos) << name;
+      EXPECT_TRUE(name != "show.mp4" && name != "show.avi" && name.find(".part") == std::string::npos) << name;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <string_view>
+#include <thread>
 
 #include "platform/ffmpeg/ffmpeg_library.h"
 
@@ -104,6 +105,10 @@ AVDictionary* VideoOptions(const VideoSettings& s) {
     Set(dict, "row-mt", "1");
   } else {
     Set(dict, "preset", s.preset);
+    // x264 looks 10 to 60 frames ahead (by preset) to share out bits, holding each of them: at
+    // 1920x1080 that is most of its memory. A slideshow's frames are still for seconds at a time,
+    // so a short look-ahead loses nothing to see and keeps the export's memory flat and small.
+    Set(dict, "x264-params", "rc-lookahead=5:sync-lookahead=0");
   }
   return dict;
 }
@@ -176,7 +181,9 @@ Status FfmpegEncoder::OpenVideo() {
   c->framerate = AVRational{settings_.fps, 1};
   c->gop_size = settings_.fps * 5;  // a key frame every 5 s, for seeking
   c->bit_rate = 0;                  // constant quality (crf) only
-  c->thread_count = 0;
+  // x264 keeps frames in flight per thread: more threads than this machine has cores cost memory
+  // (about 30 MiB each at 1920x1080) and gain nothing while the composer has a core of its own.
+  c->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   // What swscale converts with: BT.601 in the limited range, said so in the file.
   c->colorspace = AVCOL_SPC_SMPTE170M;
   c->color_range = AVCOL_RANGE_MPEG;
