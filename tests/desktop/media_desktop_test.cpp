@@ -212,7 +212,9 @@ TEST_F(MpvDesktop, AClipOpenedRightAfterAMidiMelodyHasItsOwnSize) {
   const auto clip = MakeClip("after-midi.mpg", "-c:v mpeg1video -c:a mp2 -f mpeg", "blue", 96, 64, 1);
   for (bool played : {false, true}) {
     ASSERT_TRUE(player_->Open(midi));
-    if (played) ASSERT_TRUE(player_->Play());
+    if (played) {
+      ASSERT_TRUE(player_->Play());
+    }
     player_->Close();
     ASSERT_TRUE(player_->Open(clip)) << "melody played: " << played;
     EXPECT_EQ(player_->NaturalRect(), Rect::FromSize(96, 64)) << "melody played: " << played;

@@ -155,10 +155,11 @@ bool HasMidiExtension(const std::filesystem::path& file) {
 
 MidiRendering::MidiRendering(std::vector<uint8_t> midi) : midi_(std::move(midi)) {}
 
-int64_t MidiRendering::Read(uint64_t position, uint8_t* out, uint64_t size, const bool& abandon) {
+int64_t MidiRendering::Read(uint64_t position, uint8_t* out, uint64_t size, const bool& abandon, uint64_t generation) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return abandon || state_ != State::kRunning || base_ + size_ > position; });
-  if (abandon || position < base_) return -1;
+  const auto dropped = [&] { return abandon || generation != readerGeneration_; };
+  changed_.wait(lock, [&] { return dropped() || state_ != State::kRunning || base_ + size_ > position; });
+  if (dropped() || position < base_) return -1;
   if (base_ + size_ == position) return state_ == State::kComplete ? 0 : -1;
   // Up to the end of the chunk the position is in.
   const uint64_t offset = position - base_;
@@ -175,6 +176,17 @@ void MidiRendering::Abandon(bool& abandon) {
   changed_.notify_all();
 }
 
+void MidiRendering::AbandonReaders() {
+  std::lock_guard lock(mutex_);
+  ++readerGeneration_;
+  changed_.notify_all();
+}
+
+uint64_t MidiRendering::readerGeneration() const {
+  std::lock_guard lock(mutex_);
+  return readerGeneration_;
+}
+
 void MidiRendering::SetReadPosition(uint64_t position) {
   std::lock_guard lock(mutex_);
   readPosition_ = position;
@@ -187,7 +199,7 @@ bool MidiRendering::complete() const {
 }
 
 int64_t MidiReader::Read(uint8_t* out, uint64_t size) {
-  const int64_t count = rendering_->Read(position_, out, size, abandoned_);
+  const int64_t count = rendering_->Read(position_, out, size, abandoned_, generation_);
   if (count > 0) {
     position_ += static_cast<uint64_t>(count);
     rendering_->SetReadPosition(position_);

@@ -30,9 +30,13 @@ class MidiRendering {
   // Waits until bytes from `position` on are there or the rendering has ended (or `abandon` is
   // set by the reader), then copies up to `size` of them: their count, 0 at the end, -1 when the
   // synthesis failed or the bytes before the reader's position were already let go.
-  int64_t Read(uint64_t position, uint8_t* out, uint64_t size, const bool& abandon);
+  int64_t Read(uint64_t position, uint8_t* out, uint64_t size, const bool& abandon, uint64_t generation);
+  uint64_t readerGeneration() const;
   // Sets a reader's abandon flag and wakes every Read waiting.
   void Abandon(bool& abandon);
+  // Every reader there is now returns -1 from its next Read, a waiting one at once; readers made
+  // later read as usual. For the player's Close, which does not rely on libmpv to cancel a read.
+  void AbandonReaders();
   // The reader's position, so a rendering too long to keep can let go of what has been read.
   void SetReadPosition(uint64_t position);
 
@@ -52,6 +56,7 @@ class MidiRendering {
   uint64_t base_ = 0;  // bytes let go from the front (a rendering too long to keep), whole chunks
   uint64_t size_ = 0;  // bytes in chunks_
   uint64_t readPosition_ = 0;
+  uint64_t readerGeneration_ = 0;  // raised by AbandonReaders
   bool keepAll_ = true;         // false once it outgrew the budget: then it is streamed only
   State state_ = State::kRunning;
 };
@@ -59,7 +64,8 @@ class MidiRendering {
 // One reader of a rendering, from its start: what libmpv's stream reads through.
 class MidiReader {
  public:
-  explicit MidiReader(std::shared_ptr<MidiRendering> rendering) : rendering_(std::move(rendering)) {}
+  explicit MidiReader(std::shared_ptr<MidiRendering> rendering)
+      : rendering_(std::move(rendering)), generation_(rendering_->readerGeneration()) {}
   int64_t Read(uint8_t* out, uint64_t size);
   // From another thread: a Read waiting returns at once, and every later one returns -1.
   void Abandon();
@@ -67,6 +73,7 @@ class MidiReader {
  private:
   std::shared_ptr<MidiRendering> rendering_;
   uint64_t position_ = 0;
+  uint64_t generation_;
   bool abandoned_ = false;  // guarded by the rendering's mutex
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -166,36 +167,56 @@ void MpvMediaPlayer::OnRenderUpdate(void* context) {
   });
 }
 
+// Through libmpv's queue of requests, as every other request of the player's goes: libmpv keeps
+// their order among themselves, but not against requests waited for.
 Status MpvMediaPlayer::LoadFile(const std::filesystem::path& file) {
   std::string path = file.string();
-  const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
-  lib_->mpv_set_property_string(mpv_, "pause", "yes");
-  mpv_node result{};
-  if (lib_->mpv_command_ret(mpv_, command, &result) < 0) return Fail("cannot open " + path);
-  int64_t entry = -1;
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    for (int i = 0; i < result.u.list->num; ++i) {
-      const mpv_node& value = result.u.list->values[i];
-      if (std::string(result.u.list->keys[i]) == "playlist_entry_id" && value.format == MPV_FORMAT_INT64) entry = value.u.int64;
-    }
+  const char* pause[] = {"set", "pause", "yes", nullptr};
+  const char* load[] = {"loadfile", path.c_str(), "replace", nullptr};
+  const uint64_t request = ++loadRequests_;
+  if (lib_->mpv_command_async(mpv_, 0, pause) < 0 || lib_->mpv_command_async(mpv_, request, load) < 0) {
+    return Fail("cannot open " + path);
   }
-  lib_->mpv_free_node_contents(&result);
-  return WaitForLoad(entry);
+  return WaitForLoad(request);
 }
 
+namespace {
+
+// The playlist entry a loadfile request made, from its reply; -1 when the reply does not say.
+int64_t EntryOf(const mpv_event_command& reply) {
+  const mpv_node& result = reply.result;
+  if (result.format != MPV_FORMAT_NODE_MAP) return -1;
+  for (int i = 0; i < result.u.list->num; ++i) {
+    const mpv_node& value = result.u.list->values[i];
+    if (std::string(result.u.list->keys[i]) == "playlist_entry_id" && value.format == MPV_FORMAT_INT64) return value.u.int64;
+  }
+  return -1;
+}
+
+}  // namespace
+
 // Waits until libmpv has read the file's head (its streams and sizes) or given up on it. Events
-// of the files before are passed over: their ends after being replaced, and all of a MIDI
-// melody's, which was opened without waiting and may not have started yet. They are told apart by
-// their playlist entry (any start counts when libmpv did not say which entry it made).
-Status MpvMediaPlayer::WaitForLoad(int64_t entry) {
+// of the files before are passed over: their ends after being replaced, and all of a sound's,
+// which was opened without waiting and may not have started yet. They are told apart by the
+// playlist entry the request's reply names (any start counts when the reply names none).
+Status MpvMediaPlayer::WaitForLoad(uint64_t request) {
+  std::optional<int64_t> entry;
+  int64_t lastStart = -2;
   bool started = false;
   for (;;) {
     mpv_event* event = lib_->mpv_wait_event(mpv_, kLoadTimeoutSeconds);
     switch (event->event_id) {
       case MPV_EVENT_NONE:
         return Fail("opening timed out");
+      case MPV_EVENT_COMMAND_REPLY:
+        if (event->reply_userdata != request) break;
+        if (event->error < 0) return Fail("cannot open the file");
+        entry = EntryOf(*static_cast<const mpv_event_command*>(event->data));
+        started = lastStart == *entry;
+        break;
       case MPV_EVENT_START_FILE:
-        started = entry < 0 || static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id == entry;
+        lastStart = static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id;
+        started = entry && (*entry < 0 || lastStart == *entry);
         break;
       case MPV_EVENT_FILE_LOADED:
         if (started) return {};
@@ -293,6 +314,9 @@ void MpvMediaPlayer::Close() {
   playing_ = false;
   natural_ = {};
   std::lock_guard lock(midiStreamMutex_);
+  // A read of the stream still waiting for the synthesiser (the sound font loading) returns now,
+  // so libmpv can go on to the next file.
+  if (midiStream_) midiStream_->AbandonReaders();
   midiStream_.reset();
   midiStreamName_.clear();
 }

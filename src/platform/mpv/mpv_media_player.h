@@ -68,7 +68,7 @@ class MpvMediaPlayer final : public MediaPlayer {
   static void OnRenderUpdate(void* self);
   void DrainEvents();
   void RenderFrame();
-  Status WaitForLoad(int64_t entry);
+  Status WaitForLoad(uint64_t request);
   Status LoadFile(const std::filesystem::path& file);
   Status OpenMidi(const std::filesystem::path& file);
   Status Queue(const std::string& url);
@@ -94,6 +94,7 @@ class MpvMediaPlayer final : public MediaPlayer {
   std::string midiStreamName_;
   std::shared_ptr<MidiRendering> midiStream_;
   int64_t midiStreams_ = 0;
+  uint64_t loadRequests_ = 0;  // the reply tag of each file's loadfile request
   Rect natural_;
   bool notify_ = false;
   bool playing_ = false;
