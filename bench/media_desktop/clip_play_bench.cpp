@@ -8,9 +8,14 @@
 //                 made ready first, as a show with clips does at its start).
 //   NextMelody    from one melody's end notice to the next one playing (closed, opened, playing;
 //                 goal: 100 ms).
+//   OpenSound     how long the main thread is held by opening and starting a sound (Open + Play),
+//                 for a WAV file, an MP3 file and a four-minute MIDI file, the MIDI file first as
+//                 new and then played again (goal: 16 ms, one frame). Counters: open_ms (mean),
+//                 open_max_ms (the longest).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +157,72 @@ void NextMelody(benchmark::State& state) {
   state.counters["start_ms"] = total / static_cast<double>(count);
 }
 BENCHMARK(NextMelody)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A MIDI file of `notes` quarter notes at 120 beats a minute, cycling over a few keys.
+std::filesystem::path MakeMidi(const std::string& name, int notes) {
+  const auto file = std::filesystem::temp_directory_path() / name;
+  std::string track;
+  for (int n = 0; n < notes; ++n) {
+    const char key = static_cast<char>(60 + 2 * (n % 8));
+    track += std::string("\x00\x90", 2) + key + '\x60';
+    track += std::string("\x83\x60\x80", 3) + key + '\x40';
+  }
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+  const auto size = static_cast<uint32_t>(track.size());
+  midi += "MTrk";
+  for (int shift : {24, 16, 8, 0}) midi.push_back(static_cast<char>((size >> shift) & 0xFF));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << midi << track;
+  return file;
+}
+
+enum SoundKind { kWav, kMp3, kMidiNew, kMidiAgain };
+
+void OpenSound(benchmark::State& state) {
+  Desktop& d = TheDesktop();
+  const auto kind = static_cast<SoundKind>(state.range(0));
+  std::filesystem::path file;
+  if (kind == kWav) file = MakeMedia("gb-bench-tone.wav", "-f lavfi -i sine=f=440:d=2");
+  if (kind == kMp3) file = MakeMedia("gb-bench-tone-a.mp3", "-f lavfi -i sine=f=440:d=0.5 -c:a libmp3lame");
+  if (kind == kMidiNew || kind == kMidiAgain) file = MakeMidi("gb-bench-long.mid", 480);
+  if (file.empty()) {
+    state.SkipWithError("the ffmpeg program could not make the sound");
+    return;
+  }
+  d.player->SetNoticeHandler(nullptr);
+  d.player->SetFramePaintedHandler(nullptr);
+  double total = 0;
+  double longest = 0;
+  int64_t count = 0;
+  int serial = 0;
+  for (auto _ : state) {
+    // A new MIDI file each time: its first note's release velocity changed, so nothing kept
+    // serves it.
+    std::filesystem::path opened = file;
+    if (kind == kMidiNew) {
+      const int n = serial++;
+      opened = file.parent_path() / ("gb-bench-new-" + std::to_string(n % 2) + ".mid");
+      std::filesystem::copy_file(file, opened, std::filesystem::copy_options::overwrite_existing);
+      std::fstream(opened, std::ios::binary | std::ios::in | std::ios::out).seekp(30) << static_cast<char>(n & 0x7F);
+    }
+    const auto start = Clock::now();
+    if (!d.player->Open(opened) || !d.player->Play()) {
+      state.SkipWithError("cannot open or play the sound");
+      return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    total += ms;
+    longest = std::max(longest, ms);
+    ++count;
+    // Some of it played, the loop served meanwhile, as in a show.
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) d.loop->PumpOnce(5);
+    d.player->Close();
+  }
+  state.counters["open_ms"] = total / static_cast<double>(count);
+  state.counters["open_max_ms"] = longest;
+}
+BENCHMARK(OpenSound)->Arg(kWav)->Arg(kMp3)->Arg(kMidiNew)->Arg(kMidiAgain)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace gb

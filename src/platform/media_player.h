@@ -39,7 +39,9 @@ class MediaPlayer {
   // Readies the player for a first file to come (a show with clips), so that file is not late:
   // loading and starting what the player needs may take a moment, which it may spend meanwhile.
   virtual void Prepare() {}
-  // Closes what is open, then opens file. An error when the file cannot be opened or is not media.
+  // Closes what is open, then opens file. An error when the file cannot be opened or is not media;
+  // a back end that opens a sound without waiting for it may find out only later, and the sound's
+  // play then ends with a failure notice.
   virtual Status Open(const std::filesystem::path& file) = 0;
   // Plays the open file from its beginning and turns the notice request on.
   virtual Status Play() = 0;

@@ -126,7 +126,10 @@ void SlideshowDriver::StartShow() {
   }
   bool desktopStart = show_.Header.DesktopStart != 0;
   ShowItem(order_->counter(), desktopStart);
-  if (!desktopStart) ChooseNextCounter();
+  // With the desktop start the first item normally comes with the first tick, through a
+  // transition from the desktop's picture. A clip, though, has already started playing over it:
+  // the order moves on, or the clip's end would bring the same clip again.
+  if (!desktopStart || window_.ClipPlaying) ChooseNextCounter();
   if (!TransitionPending()) PrefetchNext();
   ArmFirstTimer();
   // Starting from the desktop applies to a run's first frame only.
@@ -205,10 +208,12 @@ void SlideshowDriver::RestartTimer() {
   PrefetchNext();
 }
 
-// The next item's picture decoded ahead while the current one shows. Not in the preview (it shows
-// one picture) nor while a clip plays (the player's decoding has the second core then).
+// The next item's picture decoded ahead while the current one shows, a clip too: the picture is
+// then ready the moment the clip ends. (The decode is short beside a clip's length; it shares the
+// second core with the player's decoding for that moment only.) Not in the preview, which shows
+// one picture.
 void SlideshowDriver::PrefetchNext() {
-  if (isPreview_ || stopped_ || !renderer_ || !order_ || window_.ClipPlaying) return;
+  if (isPreview_ || stopped_ || !renderer_ || !order_) return;
   renderer_->PrefetchItem(order_->counter());
 }
 

@@ -4,8 +4,8 @@
 // media player serves both: a clip closes the melody playing, and the playlist goes on with the
 // next entry when the clip has played to its end). Each tick of the timer puts the chosen item
 // on the screen and chooses the next; a transition's end re-arms the timer, so an item's display
-// time counts from the end of its transition. While an item shows, the next one's picture is
-// decoded ahead on a worker (after the item's transition), ready at its turn.
+// time counts from the end of its transition. While an item shows (a clip too), the next one's
+// picture is decoded ahead on a worker (after the item's transition), ready at its turn.
 //
 // The driver never calls the main window. When the show wants the saver closed (an exit was asked
 // for while a transition ran), it says so through onFinish; input on its own second screen goes to

@@ -239,6 +239,56 @@ TEST_F(MediaRun, AClipPlaysInItsPanelWithTheOverlayBoxAroundIt) {
   EXPECT_EQ(ScreenPixel(), ColorToPixel(ItemColour(0)));
 }
 
+// Starting from the desktop with a clip first: the clip plays over the desktop's picture once,
+// and the item after it follows its end, as after any clip.
+TEST_F(MediaRun, ADesktopStartWithAClipFirstPlaysTheClipOnce) {
+  AddClip("GBMEDIA 1000 64x48 ff0000");
+  AddItems(1);
+  content_.header.DesktopStart = 1;
+  ASSERT_TRUE(Start());
+  RunUntil(4000);
+  const std::vector<Event> expected = {{1000, "clip 0 end"}};
+  EXPECT_EQ(Events(), expected);
+  EXPECT_EQ(platform_.media().played().size(), 1u);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].item, 1);
+  EXPECT_EQ(shown_[0].time, 1001u);
+}
+
+// The picture after a clip is decoded ahead while the clip plays, whether the clip comes first
+// or after a picture, so that it is ready the moment the clip ends.
+struct ClipFirstCase {
+  const char* name;
+  bool clipFirst;
+};
+
+class PictureAfterClip : public MediaRun, public ::testing::WithParamInterface<ClipFirstCase> {};
+
+TEST_P(PictureAfterClip, IsDecodedAheadWhileTheClipPlays) {
+  if (!GetParam().clipFirst) AddItems(1);
+  AddClip("GBMEDIA 2000 64x48 ff0000");
+  const int32_t clip = GetParam().clipFirst ? 0 : 1;
+  AddItems(2);
+  const int32_t after = clip + 1;
+  const uint32_t clipStart = GetParam().clipFirst ? 0 : 5000;
+  ASSERT_TRUE(Start());
+  CheckAt(clipStart + 1000, [&] {
+    ASSERT_TRUE(main_->windowState().ClipPlaying);
+    ASSERT_NE(main_->driver().renderer(), nullptr);
+    EXPECT_TRUE(main_->driver().renderer()->prefetch().Holds(after));
+  });
+  RunUntil(clipStart + 2500);
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_.back().item, after);
+  EXPECT_EQ(shown_.back().time, clipStart + 2001);
+  // Taken from the decode ahead, so nothing is held any more.
+  EXPECT_FALSE(main_->driver().renderer()->prefetch().Holds(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureAfterClip,
+                         ::testing::Values(ClipFirstCase{"ClipFirst", true}, ClipFirstCase{"ClipAfterAPicture", false}),
+                         [](const ::testing::TestParamInfo<ClipFirstCase>& info) { return std::string(info.param.name); });
+
 TEST_F(MediaRun, AClipThatCannotOpenShowsTheBackgroundAndTheShowGoesOn) {
   AddItems(1);
   AddClip("not a clip", ".AVI");

@@ -7,6 +7,7 @@
 
 #include <mpv/client.h>
 #include <mpv/render.h>
+#include <mpv/stream_cb.h>
 
 #include "base/result.h"
 
@@ -15,9 +16,10 @@ namespace gb {
 // Every function of libmpv the player calls.
 #define GB_MPV_FUNCTIONS(X)                                                                          \
   X(mpv_create) X(mpv_initialize) X(mpv_terminate_destroy) X(mpv_set_option_string)                  \
-  X(mpv_set_property_string) X(mpv_get_property) X(mpv_command) X(mpv_wait_event)                    \
+  X(mpv_set_property_string) X(mpv_get_property) X(mpv_command) X(mpv_command_async) X(mpv_wait_event)                    \
   X(mpv_set_wakeup_callback) X(mpv_render_context_create) X(mpv_render_context_free)                 \
-  X(mpv_render_context_set_update_callback) X(mpv_render_context_update) X(mpv_render_context_render)
+  X(mpv_render_context_set_update_callback) X(mpv_render_context_update) X(mpv_render_context_render)   \
+  X(mpv_stream_cb_add_ro)
 
 struct MpvFunctions {
 #define GB_MPV_FIELD(name) decltype(&::name) name = nullptr;

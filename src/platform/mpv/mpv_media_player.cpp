@@ -1,13 +1,18 @@
 #include "platform/mpv/mpv_media_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "platform/mpv/midi_render.h"
 #include "platform/mpv/mpv_library.h"
+#include "platform/mpv/sound_quiet.h"
 #include "raster/draw.h"
 
 namespace gb {
@@ -20,15 +25,24 @@ struct CallbackTarget {
   std::shared_ptr<MpvMediaPlayer*> self;
 };
 
-bool IsMidi(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mid" || ext == ".midi" || ext == ".rmi";
+// libmpv's stream of a MIDI rendering, on libmpv's threads: the cookie is a MidiReader.
+int64_t ReadMidi(void* cookie, char* buffer, uint64_t size) {
+  return static_cast<MidiReader*>(cookie)->Read(reinterpret_cast<uint8_t*>(buffer), size);
 }
+void CloseMidi(void* cookie) { delete static_cast<MidiReader*>(cookie); }
+void CancelMidi(void* cookie) { static_cast<MidiReader*>(cookie)->Abandon(); }
 
-void RemoveQuietly(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
+constexpr const char* kMidiProtocol = "gbmidi";
+
+// Sound files by their extension: they open without waiting for libmpv. Anything else (clips, and
+// sounds of other kinds) is waited for, so its picture size is known and a file that is no media
+// fails at its opening.
+bool IsSoundFile(const std::filesystem::path& file) {
+  static constexpr std::array<std::string_view, 9> kSoundExtensions = {".wav", ".mp3", ".ogg", ".oga", ".opus",
+                                                                      ".flac", ".wma", ".m4a", ".aac"};
+  std::string ext = PathText(file.extension());
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), ext) != kSoundExtensions.end();
 }
 
 // How long Open waits for libmpv to have read a file's head.
@@ -38,6 +52,7 @@ constexpr double kLoadTimeoutSeconds = 5.0;
 
 
 Result<std::unique_ptr<MpvMediaPlayer>> MpvMediaPlayer::Create(MainThread& mainThread, const std::string& audioOutput) {
+  QuietSoundLibraries();
   return std::unique_ptr<MpvMediaPlayer>(new MpvMediaPlayer(mainThread, audioOutput));
 }
 
@@ -68,6 +83,9 @@ MpvMediaPlayer::Handle MpvMediaPlayer::MakeHandle(const std::string& audioOutput
       {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
       // Frames are scaled in software for our bitmap: the fast scaler keeps up at full screen.
       {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
+      // The destination rectangle is filled, as the show's placement asks ("Stretch to fit
+      // screen" stretches a clip over the whole screen); libmpv would keep the proportions.
+      {"keepaspect", "no"},
   };
   for (auto& option : options) made.lib->mpv_set_option_string(mpv, option[0], option[1]);
   if (!audioOutput.empty()) made.lib->mpv_set_option_string(mpv, "ao", audioOutput.c_str());
@@ -114,6 +132,7 @@ Status MpvMediaPlayer::Start() {
   if (lib_->mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
   if (render_) lib_->mpv_render_context_set_update_callback(render_, &MpvMediaPlayer::OnRenderUpdate, target);
   lib_->mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, target);
+  lib_->mpv_stream_cb_add_ro(mpv_, kMidiProtocol, this, &MpvMediaPlayer::OpenMidiStream);
   return {};
 }
 
@@ -131,7 +150,7 @@ MpvMediaPlayer::~MpvMediaPlayer() {
   if (render_) lib_->mpv_render_context_free(render_);
   if (mpv_) lib_->mpv_terminate_destroy(mpv_);
   delete static_cast<CallbackTarget*>(callbackTarget_);
-  if (!midiWav_.empty()) RemoveQuietly(midiWav_);
+  // libmpv has closed every stream by now; the synthesiser's worker ends with midi_.
 }
 
 void MpvMediaPlayer::OnWakeup(void* context) {
@@ -148,25 +167,56 @@ void MpvMediaPlayer::OnRenderUpdate(void* context) {
   });
 }
 
+// Through libmpv's queue of requests, as every other request of the player's goes: libmpv keeps
+// their order among themselves, but not against requests waited for.
 Status MpvMediaPlayer::LoadFile(const std::filesystem::path& file) {
   std::string path = file.string();
-  const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
-  lib_->mpv_set_property_string(mpv_, "pause", "yes");
-  if (lib_->mpv_command(mpv_, command) < 0) return Fail("cannot open " + path);
-  return WaitForLoad();
+  const char* pause[] = {"set", "pause", "yes", nullptr};
+  const char* load[] = {"loadfile", path.c_str(), "replace", nullptr};
+  const uint64_t request = ++loadRequests_;
+  if (lib_->mpv_command_async(mpv_, 0, pause) < 0 || lib_->mpv_command_async(mpv_, request, load) < 0) {
+    return Fail("cannot open " + path);
+  }
+  return WaitForLoad(request);
 }
 
+namespace {
+
+// The playlist entry a loadfile request made, from its reply; -1 when the reply does not say.
+int64_t EntryOf(const mpv_event_command& reply) {
+  const mpv_node& result = reply.result;
+  if (result.format != MPV_FORMAT_NODE_MAP) return -1;
+  for (int i = 0; i < result.u.list->num; ++i) {
+    const mpv_node& value = result.u.list->values[i];
+    if (std::string(result.u.list->keys[i]) == "playlist_entry_id" && value.format == MPV_FORMAT_INT64) return value.u.int64;
+  }
+  return -1;
+}
+
+}  // namespace
+
 // Waits until libmpv has read the file's head (its streams and sizes) or given up on it. Events
-// of the file before (its end after being replaced) are passed over.
-Status MpvMediaPlayer::WaitForLoad() {
+// of the files before are passed over: their ends after being replaced, and all of a sound's,
+// which was opened without waiting and may not have started yet. They are told apart by the
+// playlist entry the request's reply names (any start counts when the reply names none).
+Status MpvMediaPlayer::WaitForLoad(uint64_t request) {
+  std::optional<int64_t> entry;
+  int64_t lastStart = -2;
   bool started = false;
   for (;;) {
     mpv_event* event = lib_->mpv_wait_event(mpv_, kLoadTimeoutSeconds);
     switch (event->event_id) {
       case MPV_EVENT_NONE:
         return Fail("opening timed out");
+      case MPV_EVENT_COMMAND_REPLY:
+        if (event->reply_userdata != request) break;
+        if (event->error < 0) return Fail("cannot open the file");
+        entry = EntryOf(*static_cast<const mpv_event_command*>(event->data));
+        started = lastStart == *entry;
+        break;
       case MPV_EVENT_START_FILE:
-        started = true;
+        lastStart = static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id;
+        started = entry && (*entry < 0 || lastStart == *entry);
         break;
       case MPV_EVENT_FILE_LOADED:
         if (started) return {};
@@ -184,13 +234,9 @@ Status MpvMediaPlayer::Open(const std::filesystem::path& file) {
   Close();
   fileName_ = file;
   GB_TRY(Start());
-  std::filesystem::path playable = file;
-  if (IsMidi(file)) {
-    midiWav_ = std::filesystem::path(file).concat(".wav");
-    GB_TRY(RenderMidiToWav(file, midiWav_));
-    playable = midiWav_;
-  }
-  GB_TRY(LoadFile(playable));
+  if (HasMidiExtension(file)) return OpenMidi(file);
+  if (IsSoundFile(file)) return Queue(PathText(file));
+  GB_TRY(LoadFile(file));
   loaded_ = true;
   int64_t w = 0, h = 0;
   natural_ = {};
@@ -202,26 +248,77 @@ Status MpvMediaPlayer::Open(const std::filesystem::path& file) {
   return {};
 }
 
+// A MIDI file opens without waiting for libmpv: its sound comes from the synthesiser's worker,
+// which may still be loading the sound font, and a MIDI file has no picture whose size is asked
+// for. A rendering that fails later ends the play with a failure notice, as a damaged sound does.
+Status MpvMediaPlayer::OpenMidi(const std::filesystem::path& file) {
+  if (!midi_) midi_ = std::make_unique<MidiSynthesizer>();
+  std::shared_ptr<MidiRendering> rendering;
+  GB_TRY_ASSIGN(rendering, midi_->Render(file));
+  const std::string name = std::string(kMidiProtocol) + "://" + std::to_string(++midiStreams_);
+  {
+    std::lock_guard lock(midiStreamMutex_);
+    midiStreamName_ = name;
+    midiStream_ = std::move(rendering);
+  }
+  return Queue(name);
+}
+
+// Hands a sound to libmpv without waiting for it to be read: waiting took 15 to 90 ms here on a
+// busy machine, frames the show would miss. A sound has no picture whose size is asked for; one
+// that turns out not to play ends its play with a failure notice instead of failing here.
+Status MpvMediaPlayer::Queue(const std::string& url) {
+  const char* pause[] = {"set", "pause", "yes", nullptr};
+  const char* load[] = {"loadfile", url.c_str(), "replace", nullptr};
+  if (lib_->mpv_command_async(mpv_, 0, pause) < 0 || lib_->mpv_command_async(mpv_, 0, load) < 0) {
+    return Fail("cannot open " + url);
+  }
+  loaded_ = true;
+  natural_ = {};
+  return {};
+}
+
+// On libmpv's thread, for the stream OpenMidi named: a reader of its rendering from the start.
+int MpvMediaPlayer::OpenMidiStream(void* self, char* uri, mpv_stream_cb_info* info) {
+  auto* player = static_cast<MpvMediaPlayer*>(self);
+  std::shared_ptr<MidiRendering> rendering;
+  {
+    std::lock_guard lock(player->midiStreamMutex_);
+    if (uri != player->midiStreamName_ || !player->midiStream_) return MPV_ERROR_LOADING_FAILED;
+    rendering = player->midiStream_;
+  }
+  info->cookie = new MidiReader(std::move(rendering));
+  info->read_fn = &ReadMidi;
+  info->close_fn = &CloseMidi;
+  info->cancel_fn = &CancelMidi;
+  return 0;
+}
+
 Status MpvMediaPlayer::Play() {
   if (!loaded_) return Fail("nothing open to play");
   notify_ = true;
   playing_ = true;
-  if (lib_->mpv_set_property_string(mpv_, "pause", "no") < 0) return Fail("cannot play");
+  // Not waited for, as nothing here waits for libmpv's core: a busy core held these calls for
+  // tens of milliseconds. libmpv runs a client's requests in the order they were made.
+  const char* play[] = {"set", "pause", "no", nullptr};
+  if (lib_->mpv_command_async(mpv_, 0, play) < 0) return Fail("cannot play");
   return {};
 }
 
 void MpvMediaPlayer::Close() {
   if (loaded_) {
     const char* command[] = {"stop", nullptr};
-    lib_->mpv_command(mpv_, command);
+    lib_->mpv_command_async(mpv_, 0, command);
   }
   loaded_ = false;
   playing_ = false;
   natural_ = {};
-  if (!midiWav_.empty()) {
-    RemoveQuietly(midiWav_);
-    midiWav_.clear();
-  }
+  std::lock_guard lock(midiStreamMutex_);
+  // A read of the stream still waiting for the synthesiser (the sound font loading) returns now,
+  // so libmpv can go on to the next file.
+  if (midiStream_) midiStream_->AbandonReaders();
+  midiStream_.reset();
+  midiStreamName_.clear();
 }
 
 void MpvMediaPlayer::SetDisplay(Screen* screen, Rect destination) {

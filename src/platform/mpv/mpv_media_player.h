@@ -2,7 +2,9 @@
 // render API into our own bitmap and from there onto the Screen at the destination rectangle, on
 // the main thread; libmpv's own threads only post to the main thread. No sound device is no
 // error: libmpv then plays to a null output, at the same pace. MIDI files, which libmpv cannot
-// play, are rendered to PCM by FluidSynth with a General MIDI sound font first and played as WAV.
+// play, are synthesised by FluidSynth with a General MIDI sound font on a worker of their own and
+// streamed to libmpv as WAV while they are being made. Sounds open without waiting for libmpv to
+// read them (a sound that cannot play ends with a failure notice); clips are waited for.
 // Both libraries are loaded with the first file that needs them; without them the show goes on
 // silently and its clips are skipped.
 #pragma once
@@ -10,16 +12,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/result.h"
 #include "platform/main_thread.h"
 #include "platform/media_player.h"
+#include "platform/mpv/midi_render.h"
 #include "raster/bitmap32.h"
 
 struct mpv_handle;
 struct mpv_render_context;
+struct mpv_stream_cb_info;
 
 namespace gb {
 
@@ -45,6 +50,8 @@ class MpvMediaPlayer final : public MediaPlayer {
   // Frames put on the screen and frames libmpv reported dropped, since the player was made.
   int64_t framesShown() const { return framesShown_; }
   int64_t framesDropped() const;
+  // How many MIDI renderings were started (a melody played again starts none), for tests.
+  int64_t midiRenderingsStarted() const { return midi_ ? midi_->renderingsStarted() : 0; }
 
  private:
   MpvMediaPlayer(MainThread& mainThread, std::string audioOutput);
@@ -61,8 +68,11 @@ class MpvMediaPlayer final : public MediaPlayer {
   static void OnRenderUpdate(void* self);
   void DrainEvents();
   void RenderFrame();
-  Status WaitForLoad();
+  Status WaitForLoad(uint64_t request);
   Status LoadFile(const std::filesystem::path& file);
+  Status OpenMidi(const std::filesystem::path& file);
+  Status Queue(const std::string& url);
+  static int OpenMidiStream(void* self, char* uri, mpv_stream_cb_info* info);
 
   MainThread& mainThread_;
   std::string audioOutput_;
@@ -77,7 +87,14 @@ class MpvMediaPlayer final : public MediaPlayer {
   // finds it cleared.
   std::shared_ptr<MpvMediaPlayer*> self_;
   std::filesystem::path fileName_;
-  std::filesystem::path midiWav_;  // the PCM rendering of a MIDI file, deleted with it
+  // MIDI: the synthesiser (made with the first file) and the rendering libmpv's stream of the
+  // open file reads, under the stream's name; libmpv opens the stream on a thread of its own.
+  std::unique_ptr<MidiSynthesizer> midi_;
+  std::mutex midiStreamMutex_;
+  std::string midiStreamName_;
+  std::shared_ptr<MidiRendering> midiStream_;
+  int64_t midiStreams_ = 0;
+  uint64_t loadRequests_ = 0;  // the reply tag of each file's loadfile request
   Rect natural_;
   bool notify_ = false;
   bool playing_ = false;

@@ -18,11 +18,31 @@
 
 namespace gb {
 
+namespace {
+
+bool WaylandReachable() {
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  return (runtimeDir && *runtimeDir) || (display && *display == '/') || (socket && *socket);
+}
+
+constexpr const char* kNoDisplay =
+    "no usable display: neither an X display (DISPLAY) nor a Wayland one (WAYLAND_DISPLAY) could be opened";
+
+}  // namespace
+
 Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   // Software presenting of changed rectangles is far faster here than the GL texture path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Wayland is out of reach without XDG_RUNTIME_DIR (unless WAYLAND_DISPLAY gives the socket's full
+  // path or WAYLAND_SOCKET a connection), and libwayland says so on stderr each time SDL tries it:
+  // where X could not be opened either, that stray line came before our own message.
+  const bool onlyX = !std::getenv("SDL_VIDEODRIVER") && !WaylandReachable();
+  if (onlyX) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (onlyX) return Fail(kNoDisplay);
     return Fail(std::string("cannot open the display: ") + SDL_GetError());
   }
   // Without a display SDL falls back to drivers that show nothing (offscreen, dummy): a saver
@@ -31,7 +51,7 @@ Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   std::string name = driver ? driver : "";
   if (name != "x11" && name != "wayland" && !std::getenv("SDL_VIDEODRIVER")) {
     SDL_Quit();
-    return Fail("no usable display: neither an X display (DISPLAY) nor a Wayland one (WAYLAND_DISPLAY) could be opened");
+    return Fail(kNoDisplay);
   }
   std::unique_ptr<SdlEventLoop> loop(new SdlEventLoop());
   loop->taskEvent_ = SDL_RegisterEvents(1);
