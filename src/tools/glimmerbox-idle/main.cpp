@@ -6,6 +6,7 @@
 #include "backends/dbus/screensaver_service.h"
 #include "backends/glib/glib_loop.h"
 #include "backends/glib/glib_saver_process.h"
+#include "backends/wayland/wayland_idle.h"
 #include "backends/x11/x11_idle.h"
 #include "platform/program.h"
 #include "platform/settings_file.h"
@@ -18,6 +19,8 @@ using namespace gb;
 // fallback (also under XWayland, where it sees only X clients' input, hence last).
 std::vector<IdleSourceOption> Sources(EventLoop& loop) {
   return {
+      {"Wayland ext-idle-notify-v1", [] { return OpenWaylandIdleSource(WaylandIdleProtocol::ExtIdleNotify); }},
+      {"Wayland org_kde_kwin_idle", [] { return OpenWaylandIdleSource(WaylandIdleProtocol::KdeIdle); }},
       {"X11 MIT-SCREEN-SAVER", [&loop] { return OpenX11IdleSource(loop); }},
   };
 }
