@@ -199,5 +199,15 @@ TEST_F(IdleX11Test, EndsOnSigtermWithTheSaver) {
   EXPECT_TRUE(WaitFor([&] { return kill(saver, 0) != 0; }, 3000)) << "the saver outlived the watcher";
 }
 
+TEST_F(IdleX11Test, UnderAWaylandSessionXWaylandsCountIsNotUsed) {
+  fs::path status = scratch_ / "status.txt";
+  Child run({GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--status"},
+            {"WAYLAND_DISPLAY=gb-no-such-display", "XDG_RUNTIME_DIR=" + scratch_.path().string()}, status);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_NE(ReadFile(status).find("not available: X11 MIT-SCREEN-SAVER: a Wayland session"), std::string::npos)
+      << ReadFile(status);
+  EXPECT_NE(ReadFile(status).find("idle source: none"), std::string::npos) << ReadFile(status);
+}
+
 }  // namespace
 }  // namespace gb::test

@@ -159,6 +159,11 @@ class X11FullScreenBlocker final : public IdleBlocker {
 }  // namespace
 
 Result<std::unique_ptr<IdleSource>> OpenX11IdleSource(EventLoop& loop) {
+  // Under a Wayland session DISPLAY names XWayland, whose count sees only X programs' input: the
+  // saver would start while the user types into every other window.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland)
+    return Fail("a Wayland session: XWayland's idle count sees only X programs' input");
   Result<DisplayPtr> display = OpenDisplay();
   if (!display) return display.error();
   int event = 0, error = 0;
