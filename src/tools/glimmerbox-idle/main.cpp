@@ -4,6 +4,7 @@
 
 #include "app/idle_program.h"
 #include "backends/dbus/screensaver_service.h"
+#include "backends/dbus/session_bus_idle.h"
 #include "backends/glib/glib_loop.h"
 #include "backends/glib/glib_saver_process.h"
 #include "backends/wayland/wayland_idle.h"
@@ -21,6 +22,7 @@ std::vector<IdleSourceOption> Sources(EventLoop& loop) {
   return {
       {"Wayland ext-idle-notify-v1", [] { return OpenWaylandIdleSource(WaylandIdleProtocol::ExtIdleNotify); }},
       {"Wayland org_kde_kwin_idle", [] { return OpenWaylandIdleSource(WaylandIdleProtocol::KdeIdle); }},
+      {"GNOME org.gnome.Mutter.IdleMonitor", [&loop] { return OpenGnomeIdleSource(loop); }},
       {"X11 MIT-SCREEN-SAVER", [&loop] { return OpenX11IdleSource(loop); }},
   };
 }
@@ -39,6 +41,8 @@ std::vector<std::unique_ptr<IdleBlocker>> Blockers(IdleWatcher& watcher, std::os
     err << "glimmerbox-idle: not serving org.freedesktop.ScreenSaver: " << service.message() << "\n";
   }
   if (auto fullScreen = OpenX11FullScreenBlocker()) blockers.push_back(std::move(fullScreen));
+  if (auto gnome = OpenGnomeSessionInhibitBlocker()) blockers.push_back(std::move(gnome));
+  if (auto locked = OpenLogindLockedBlocker()) blockers.push_back(std::move(locked));
   return blockers;
 }
 
