@@ -20,7 +20,7 @@ packages=(
   # The idle watcher: X11's screen-saver extension, the Wayland protocols' XML for wayland-scanner,
   # a session bus for its tests, and the compositors and input tools they run.
   libxss-dev libwayland-bin wayland-protocols plasma-wayland-protocols dbus dbus-daemon
-  sway wtype
+  sway wtype kwin-wayland mutter
   wine32:i386
   file
   # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the

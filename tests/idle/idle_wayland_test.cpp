@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kTimeout = 2000;
 constexpr int64_t kLate = 500;
+// How early a start may come: KWin's timers are coarse (Qt lets them fire up to 5% early), and the
+// test sees a key or the saver's end a few milliseconds after the compositor does.
+constexpr int64_t kEarly = 100;
 constexpr const char* kUser = "glimmerbox-test";
 
 bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
@@ -29,16 +32,20 @@ struct Compositor {
   std::vector<std::string> environment;
   bool needsBus;
   const char* source;  // what the watcher must choose
-  bool typing;         // wtype reaches it
+  bool typing;         // wtype's virtual keyboard reaches it
+  const char* noInhibitClient;  // why a Wayland client cannot inhibit idling there, or null
 };
+
+void PrintTo(const Compositor& c, std::ostream* os) { *os << c.name; }
 
 const Compositor kCompositors[] = {
     {"sway", "sway", {"-c", "@/empty.conf"}, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
-     false, "Wayland org_kde_kwin_idle", true},
+     false, "Wayland org_kde_kwin_idle", true, nullptr},
     {"kwin", "kwin_wayland", {"--virtual", "--no-lockscreen", "--width", "1280", "--height", "720", "--socket", "wayland-kwin"},
-     {"QT_QPA_PLATFORM=wayland"}, true, "Wayland ext-idle-notify-v1", true},
+     {"QT_QPA_PLATFORM=wayland"}, true, "Wayland ext-idle-notify-v1", false, nullptr},
     {"mutter", "mutter", {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x720"}, {}, true,
-     "GNOME org.gnome.Mutter.IdleMonitor", false},
+     "GNOME org.gnome.Mutter.IdleMonitor", false,
+     "mutter 43 offers no idle-inhibit protocol; inhibitors reach GNOME over the session bus, tested on X11"},
 };
 
 class IdleWaylandTest : public ::testing::TestWithParam<Compositor> {
@@ -66,13 +73,17 @@ class IdleWaylandTest : public ::testing::TestWithParam<Compositor> {
     if (geteuid() == 0) {
       ASSERT_EQ(std::system(("chown -R " + std::string(kUser) + " " + scratch_.path().string() + " " + run_.string()).c_str()), 0);
     }
-    if (c.needsBus) ASSERT_NO_FATAL_FAILURE(StartBus());
+    if (c.needsBus) {
+      ASSERT_NO_FATAL_FAILURE(StartBus());
+    }
     std::vector<std::string> argv{program};
     for (std::string a : c.arguments) argv.push_back(a.rfind("@", 0) == 0 ? scratch_.path().string() + a.substr(1) : a);
     compositor_ = std::make_unique<Child>(AsUser(argv, c.environment), std::vector<std::string>{}, scratch_ / "compositor.txt");
-    if (!WaitFor([&] { return !Socket().empty(); }, 20'000)) {
+    bool up = WaitFor([&] { return !Socket().empty(); }, 20'000);
+    if (!up) {
       GTEST_SKIP() << c.name << " did not start here:\n" << ReadFile(scratch_ / "compositor.txt");
     }
+    sessionStart_ = NowMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its globals and bus names come up
   }
   void TearDown() override {
@@ -152,6 +163,7 @@ class IdleWaylandTest : public ::testing::TestWithParam<Compositor> {
   fs::path stop_ = scratch_ / "stop";
   fs::path output_ = scratch_ / "watcher.txt";
   std::string busAddress_;
+  int64_t sessionStart_ = 0;  // the compositor's socket appeared
   std::unique_ptr<Child> bus_;
   std::unique_ptr<Child> compositor_;
   std::unique_ptr<Child> watcher_;
@@ -163,28 +175,37 @@ TEST_P(IdleWaylandTest, ChoosesItsSourceStartsAfterTheTimeoutInputRestartsTheCou
   EXPECT_EQ(RunAsUser({GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--status"}, status), 0);
   EXPECT_NE(ReadFile(status).find(std::string("idle source: ") + c.source), std::string::npos) << ReadFile(status);
 
-  int64_t counted = NowMs();  // without input: idle since before the watcher began
+  // Without input the count starts when the watcher asks for it (ext-idle-notify-v1) or at the
+  // session's start (GNOME's monitor counts from the last input there was): after `before`, before
+  // `ready`.
+  int64_t before = sessionStart_;
   StartWatcher();
+  int64_t ready = NowMs();
   if (c.typing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     Type();
-    counted = NowMs();
+    before = ready = NowMs();
+  } else {
+    std::cout << c.name << " takes no virtual keyboard: input restarting the count is not tested there\n";
   }
   int64_t first = AwaitStart(1, 5000);
   ASSERT_NE(first, 0) << "no start";
-  if (c.typing) EXPECT_GE(first - counted, kTimeout - 100);  // wtype returns a moment after the key arrived
-  EXPECT_LE(first - counted, kTimeout + kLate);
+  EXPECT_GE(first - before, kTimeout - kEarly);
+  EXPECT_LE(first - ready, kTimeout + kLate);
 
   WriteFile(stop_, "");
   ASSERT_TRUE(WaitFor([&] { return !fs::exists(stop_); }, 2000));
   int64_t ended = NowMs();
   int64_t second = AwaitStart(2, 4000);
   ASSERT_NE(second, 0) << "not re-armed";
-  EXPECT_GE(second - ended, kTimeout - 50);
+  EXPECT_GE(second - ended, kTimeout - kEarly);
   EXPECT_LE(second - ended, kTimeout + kLate);
 }
 
 TEST_P(IdleWaylandTest, AnIdleInhibitingClientHoldsTheSaverUntilItEnds) {
+  if (GetParam().noInhibitClient) {
+    GTEST_SKIP() << GetParam().noInhibitClient;
+  }
   Child inhibitor(AsUser({GB_INHIBITOR}), {}, scratch_ / "inhibitor.txt");
   ASSERT_TRUE(WaitFor([&] { return ReadFile(scratch_ / "inhibitor.txt").find("inhibiting") != std::string::npos; }, 5000))
       << ReadFile(scratch_ / "inhibitor.txt");

@@ -67,8 +67,11 @@ int main() {
   Client c;
   wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, &c);
   wl_display_roundtrip(display);
-  if (!c.compositor || !c.shm || !c.wm || !c.inhibitManager)
-    return std::fprintf(stderr, "the compositor lacks a global this client needs\n"), 1;
+  if (!c.compositor || !c.shm || !c.wm || !c.inhibitManager) {
+    std::fprintf(stderr, "the compositor lacks a global this client needs\n");
+    wl_display_disconnect(display);
+    return 1;
+  }
   xdg_wm_base_add_listener(c.wm, &kWm, nullptr);
   wl_surface* surface = wl_compositor_create_surface(c.compositor);
   xdg_surface* xs = xdg_wm_base_get_xdg_surface(c.wm, surface);
