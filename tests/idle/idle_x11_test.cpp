@@ -11,6 +11,7 @@
 #undef Status  // Xlib's macro; ours is a type
 
 #include "desktop/x_server.h"
+#include "idle/fake_bus_service.h"
 
 namespace gb::test {
 namespace {
@@ -31,10 +32,13 @@ class IdleX11Test : public ::testing::Test {
     ASSERT_TRUE(x_.ready()) << "Xvfb did not start";
     ASSERT_TRUE(bus_.ready()) << "dbus-daemon did not start";
     MakeLoggingSaver(scratch_ / "saver", log_, stop_);
+    ASSERT_NO_FATAL_FAILURE(PrepareSession());
     Input();
+    std::vector<std::string> env = extraEnvironment_;
+    env.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
     watcher_ = std::make_unique<Child>(
-        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--seconds", "2"},
-        std::vector<std::string>{"XDG_CONFIG_HOME=" + (scratch_ / "config").string()}, output_);
+        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--seconds", "2"}, env,
+        output_);
     // The watcher has taken the bus name once it is serving.
     ASSERT_TRUE(WaitFor([] { return std::system("gdbus call --session --dest org.freedesktop.ScreenSaver "
                                                 "--object-path /ScreenSaver --method "
@@ -45,6 +49,8 @@ class IdleX11Test : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) std::cerr << "glimmerbox-idle said:\n" << Output();
   }
+  // Services the session has before the watcher starts.
+  virtual void PrepareSession() {}
   std::string Output() const { return ReadFile(output_); }
   std::vector<int64_t> Starts() const { return SaverStarts(log_); }
   // Waits for start number `n` (1-based); its time, or 0.
@@ -104,6 +110,7 @@ class IdleX11Test : public ::testing::Test {
   fs::path stop_ = scratch_ / "stop";
   fs::path output_ = scratch_ / "watcher.txt";
   std::unique_ptr<Child> watcher_;
+  std::vector<std::string> extraEnvironment_;
 };
 
 TEST_F(IdleX11Test, StartsAfterTheTimeoutInputRestartsTheCountAndTheEndReArms) {
@@ -208,6 +215,75 @@ TEST_F(IdleX11Test, UnderAWaylandSessionXWaylandsCountIsNotUsed) {
       << ReadFile(status);
   EXPECT_NE(ReadFile(status).find("idle source: none"), std::string::npos) << ReadFile(status);
 }
+
+// Holds the watcher only asks about: logind's locked hint (on the system bus) and GNOME's session
+// inhibit flag (on the session bus), each served by a stand-in the test controls.
+struct AskedHold {
+  const char* name;
+  bool systemBus;
+  const char* service;
+  const char* path;
+  const char* interfaceXml;
+  const char* property;
+  GVariant* (*held)();
+  GVariant* (*free)();
+  const char* says;
+};
+
+void PrintTo(const AskedHold& h, std::ostream* os) { *os << h.name; }
+
+const AskedHold kAskedHolds[] = {
+    {"LogindLocked", true, "org.freedesktop.login1", "/org/freedesktop/login1",
+     R"(<node><interface name="org.freedesktop.login1.Manager"><method name="GetSessionByPID">
+          <arg type="u" direction="in"/><arg type="o" direction="out"/></method></interface>
+        <interface name="org.freedesktop.login1.Session"><property name="LockedHint" type="b" access="read"/>
+        </interface></node>)",
+     "LockedHint", [] { return g_variant_new_boolean(TRUE); }, [] { return g_variant_new_boolean(FALSE); },
+     "the session is locked"},
+    {"GnomeSessionInhibit", false, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+     R"(<node><interface name="org.gnome.SessionManager"><property name="InhibitedActions" type="u" access="read"/>
+        </interface></node>)",
+     "InhibitedActions", [] { return g_variant_new_uint32(8 | 4); }, [] { return g_variant_new_uint32(4); },
+     "asked the GNOME session to stay active"},
+};
+
+class IdleX11AskedHoldTest : public IdleX11Test, public ::testing::WithParamInterface<AskedHold> {
+ protected:
+  void PrepareSession() override {
+    const AskedHold& h = GetParam();
+    std::string address = bus_.address();
+    if (h.systemBus) {
+      systemBus_ = std::make_unique<SessionBus>();  // a second bus daemon, standing in for the system's
+      ASSERT_TRUE(systemBus_->ready());
+      address = systemBus_->address();
+      setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);  // the second one set it
+      extraEnvironment_.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + address);
+    }
+    service_ = std::make_unique<FakeBusService>(
+        address, h.service, h.path, h.interfaceXml,
+        [this, &h](const std::string&) -> GVariant* { return held_ ? h.held() : h.free(); },
+        [&h](const std::string&) -> GVariant* { return g_variant_new("(o)", h.path); });
+    ASSERT_TRUE(service_->ready());
+  }
+
+  std::unique_ptr<SessionBus> systemBus_;
+  std::unique_ptr<FakeBusService> service_;
+  std::atomic<bool> held_{true};
+};
+
+TEST_P(IdleX11AskedHoldTest, HoldsTheSaverWhileItSaysSoAndIsAskedAgainOncePerTimeout) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_TRUE(Starts().empty()) << "started while held";
+  EXPECT_NE(Output().find(GetParam().says), std::string::npos) << Output();
+  held_ = false;
+  int64_t released = NowMs();
+  int64_t start = AwaitStart(1, 4000);
+  ASSERT_NE(start, 0) << "no start after the hold ended";
+  EXPECT_LE(start - released, kTimeout + kLate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, IdleX11AskedHoldTest, ::testing::ValuesIn(kAskedHolds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gb::test
