@@ -30,6 +30,10 @@ test_packages=(
   fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
+  # The idle watcher: X11's screen-saver extension, the Wayland protocols' XML for wayland-scanner,
+  # a session bus for its tests, and the compositors and input tools they run.
+  libxss-dev libwayland-bin wayland-protocols plasma-wayland-protocols dbus dbus-daemon
+  sway wtype kwin-wayland mutter
   wine32:i386
   # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the
   # program's architecture (MP3: good; ASF/WMV: ugly; WMA/WMV: libav). The i386 ones install beside

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Figures of glimmerbox-idle: CPU clock ticks spent over 60 s of waiting, resident memory, and the
+# start latency from the idle moment to the saver's start (median of 5), on X11 (Xvfb, the
+# MIT-SCREEN-SAVER source) and on sway headless (org_kde_kwin_idle).
+# Usage: idle_watcher.sh GLIMMERBOX_IDLE MAKE_STAND_IN_SAVER [WAIT_SECONDS]
+#   GLIMMERBOX_IDLE: a Release build's program; MAKE_STAND_IN_SAVER: tests/idle's helper.
+# The latency is measured to the saver process's start (the stand-in logs it at once): the
+# watcher's part of the way to the first frame; the saver's own start-up comes on top of it.
+set -euo pipefail
+idle=$(realpath "$1") make_saver=$(realpath "$2") wait_s=${3:-60}
+user=glimmerbox-test
+work=$(mktemp -d /tmp/gbidle-bench.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  sleep 0.3
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$make_saver" "$work/saver" "$work/starts.log" "$work/stop"
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+now_ms() { date +%s%3N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+starts() { [ -f "$work/starts.log" ] && wc -l <"$work/starts.log" || echo 0; }
+await_start() {  # n: wait for the n-th start; prints its time
+  for _ in $(seq 500); do [ "$(starts)" -ge "$1" ] && break; sleep 0.01; done
+  sed -n "$1p" "$work/starts.log" | cut -d' ' -f1
+}
+stop_saver() {
+  touch "$work/stop"
+  for _ in $(seq 200); do [ -e "$work/stop" ] || break; sleep 0.01; done
+}
+
+# measure NAME INPUT_COMMAND RUN_PREFIX...: the waiting figures with a 10 min timeout, then five
+# starts with a 2 s timeout.
+measure() {
+  local name=$1 input=$2
+  shift 2
+  : >"$work/starts.log"
+  "$@" "$idle" --saver "$work/saver" --minutes 10 2>"$work/wait.txt" &
+  pids+=("$!")
+  sleep 2
+  # The watcher itself, not a runuser in front of it.
+  local pid=$(pgrep -n -f "^$idle --saver $work/saver")
+  local rss=$(rss_kib "$pid") before=$(ticks "$pid")
+  sleep "$wait_s"
+  local after=$(ticks "$pid")
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$name: source: $(sed -n 's/^glimmerbox-idle: \(.*\); starting.*/\1/p' "$work/wait.txt")"
+  echo "$name: CPU while waiting: $((after - before)) clock ticks in ${wait_s} s; RSS $((rss / 1024)) MiB ($rss KiB)"
+
+  : >"$work/starts.log"
+  "$@" "$idle" --saver "$work/saver" --seconds 2 2>"$work/run.txt" &
+  pids+=("$!")
+  sleep 1
+  pid=$(pgrep -n -f "^$idle --saver $work/saver")
+  local latencies=()
+  for i in 1 2 3 4 5; do
+    eval "$input"
+    local typed=$(now_ms)
+    local start=$(await_start "$i")
+    [ -n "$start" ] || { cat "$work/run.txt"; echo "$name: no start"; exit 1; }
+    latencies+=($((start - typed - 2000)))
+    stop_saver
+    sleep 0.3
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$name: start latency after the idle moment (ms): ${latencies[*]}; median $(printf '%s\n' "${latencies[@]}" | median)"
+}
+
+# X11
+display=""
+for n in $(seq 611 660); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=("$!")
+sleep 1
+( export DISPLAY=$display; unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+  measure X11 "xdotool mousemove_relative -- 1 1" env XDG_CONFIG_HOME="$work/config" )
+
+# sway, headless, as an ordinary user when run as root
+command -v sway >/dev/null || { echo "sway: not installed, skipped"; exit 0; }
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  chown -R "$user" "$work"
+  as_user=(runuser -u "$user" --)
+fi
+mkdir -p "$work/run" && chmod 700 "$work/run"
+[ ${#as_user[@]} -gt 0 ] && chown "$user" "$work/run"
+: >"$work/sway.conf"
+session=(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/run" HOME="$work" XDG_CONFIG_HOME="$work/config")
+"${as_user[@]}" "${session[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$work/sway.conf" >"$work/sway.txt" 2>&1 &
+pids+=("$!")
+for _ in $(seq 500); do ls "$work/run" | grep -q '^wayland-[0-9]*$' && break; sleep 0.02; done
+socket=$(ls "$work/run" | grep '^wayland-[0-9]*$' | head -1)
+[ -n "$socket" ] || { cat "$work/sway.txt"; echo "sway: did not start, skipped"; exit 0; }
+session+=(WAYLAND_DISPLAY="$socket")
+measure sway "${as_user[*]} ${session[*]} wtype x" "${as_user[@]}" "${session[@]}"
