@@ -2,15 +2,21 @@
 # Cross-builds the Windows programs with MinGW-w64: build-win64/glimmerbox.scr and
 # build-win64/glimmerbox-pack.exe (64-bit), and the same in build-win32/ (32-bit), statically linked
 # and stripped, with their icon, version information and manifest.
-# Usage: scripts/build-windows.sh [--tests] [JOBS]   (--tests also builds the Windows test programs
-# into build-win64/ and build-win32/, which tests/win32/run_wine_tests.sh runs)
+# Usage: scripts/build-windows.sh [--tests] [--win64] [JOBS]   (--tests also builds the Windows test
+# programs into build-win64/ and build-win32/, which tests/win32/run_wine_tests.sh runs; --win64
+# builds the 64-bit programs only, which is all the installer carries)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=OFF
-if [ "${1:-}" = "--tests" ]; then
-  tests=ON
+arches="x86_64 i686"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --tests) tests=ON ;;
+    --win64) arches=x86_64 ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 jobs=${1:-$(nproc)}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
@@ -23,9 +29,14 @@ build() {  # arch folder [targets...]
   "$arch-w64-mingw32-strip" "$dir/glimmerbox.scr" "$dir/glimmerbox-pack.exe"
 }
 
-build x86_64 build-win64 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
-build i686 build-win32 glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
-for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/glimmerbox.scr build-win32/glimmerbox-pack.exe; do
+files=()
+for arch in $arches; do
+  dir=build-win64
+  [ "$arch" = i686 ] && dir=build-win32
+  build "$arch" "$dir" glimmerbox glimmerbox-pack $([ "$tests" = ON ] && echo win32_tests)
+  files+=("$dir/glimmerbox.scr" "$dir/glimmerbox-pack.exe")
+done
+for f in "${files[@]}"; do
   # Nothing but the system's own libraries may be needed beside them.
   arch=x86_64
   case $f in build-win32/*) arch=i686 ;; esac
@@ -35,4 +46,6 @@ for f in build-win64/glimmerbox.scr build-win64/glimmerbox-pack.exe build-win32/
     exit 1
   fi
 done
-echo "build-windows: $(du -h build-win64/glimmerbox.scr | cut -f1) build-win64/glimmerbox.scr, $(du -h build-win32/glimmerbox.scr | cut -f1) build-win32/glimmerbox.scr"
+for f in "${files[@]}"; do
+  case $f in *.scr) echo "build-windows: $(du -h "$f" | cut -f1) $f" ;; esac
+done
