@@ -47,3 +47,11 @@ bash tests/win32/run_wine_tests.sh build-win32 build-win32/wine-test-output \
 # The Windows provider of pictures and glyphs (the imaging component, GDI) against the Linux
 # decoders' reference pixels, under Wine with a prefix of its own.
 JOBS=$jobs bash scripts/test-win32-imaging.sh --gtest_brief=1
+
+# The packages as users get them: the Debian package installed into a clean Debian 12 root (also a
+# CI step of its own: .ci/debian-install) and the Windows installer under Wine. The bootstrapped
+# root, the downloaded Debian packages and a pristine Wine prefix are kept in
+# /var/cache/glimmerbox-package-test between runs.
+bash scripts/package.sh "$jobs"
+bash tests/packaging/debian_install_test.sh "dist/$(cd dist && ls -t glimmerbox_*_amd64.deb | head -1)" build-package/debian-install-test
+bash tests/packaging/windows_installer_test.sh "dist/$(cd dist && ls -t glimmerbox-*-setup.exe | head -1)" build-package/windows-installer-test

@@ -72,6 +72,8 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
   echo "== $mode"
   export WINEPREFIX="$out/prefix-$mode"
   rm -rf "$WINEPREFIX" && cp -a "$pristine" "$WINEPREFIX"
+  # One server for the whole mode, ending 5 s after its last program (so `wineserver -w` returns).
+  wineserver -p5
   win reg add "$desktop_key" /v SCRNSAVE.EXE /d "$previous" /f >/dev/null
   before=$(cd "$WINEPREFIX/drive_c" && find . -not -path './users/*/Temp*' -not -path './windows/temp*' | sort)
 
@@ -87,7 +89,9 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
   for f in "Glimmerbox Demo settings.lnk" "Glimmerbox README.lnk"; do
     [ -f "$menu/$f" ] || fail "$mode: no Start-menu entry $menu/$f"
   done
-  grep -qa '/c' "$menu/Glimmerbox Demo settings.lnk" 2>/dev/null || fail "$mode: the settings entry does not pass /c"
+  # A shortcut keeps its arguments in UTF-16.
+  LC_ALL=C grep -qaP '/\x00c\x00' "$menu/Glimmerbox Demo settings.lnk" 2>/dev/null \
+    || fail "$mode: the settings entry does not pass /c"
   saver_win=$(query "$root\\$uninstall_key" InstallLocation)'\glimmerbox-demo.scr'
   [ "$(query "$root\\$uninstall_key" DisplayVersion)" = "$(sed -n 's/.*glimmerbox-\(.*\)-setup\.exe/\1/p' <<<"$setup")" ] \
     || fail "$mode: the uninstall key's DisplayVersion is not the installer's version"
