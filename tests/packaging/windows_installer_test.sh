@@ -21,7 +21,8 @@ WINE=wine
 wine --version >/dev/null 2>&1 || WINE=/usr/lib/wine/wine64
 rm -rf "$out" && mkdir -p "$out" "$cache"
 out=$(realpath "$out")
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# No desktop entries made on the host for the Start-menu shortcuts (winemenubuilder).
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEARCH=win64
 printf '</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n' >"$out/asound.conf"
 export ALSA_CONFIG_PATH="$out/asound.conf"
 
@@ -54,6 +55,9 @@ if [ ! -f "$pristine/system.reg" ]; then
 fi
 
 win() { "$WINE" "$@" </dev/null 2>>"$out/wine.err"; }
+# Waits for every program of the prefix to end, then keeps a server running for the next ones until
+# 5 s after the last (each new server starts the prefix's services again, which takes seconds).
+settle() { wineserver -w; wineserver -p5; }
 # The registry as text, once Wine has written it out.
 registry() { wineserver -w; cat "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; }
 query() {  # KEY VALUE -> the value's data, or nothing
@@ -72,13 +76,12 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
   echo "== $mode"
   export WINEPREFIX="$out/prefix-$mode"
   rm -rf "$WINEPREFIX" && cp -a "$pristine" "$WINEPREFIX"
-  # One server for the whole mode, ending 5 s after its last program (so `wineserver -w` returns).
   wineserver -p5
   win reg add "$desktop_key" /v SCRNSAVE.EXE /d "$previous" /f >/dev/null
   before=$(cd "$WINEPREFIX/drive_c" && find . -not -path './users/*/Temp*' -not -path './windows/temp*' | sort)
 
   win "$setup" /S "/$mode" || fail "$mode: the installer ended with status $?"
-  wineserver -w
+  settle
   dir=$(folder "$base")
   [ "$mode" = CurrentUser ] && dir="$dir/Programs"
   dir="$dir/Glimmerbox"
@@ -125,13 +128,13 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
   fi
 
   win "$dir/uninstall.exe" /S "/$mode" || fail "$mode: the uninstaller ended with status $?"
-  wineserver -w  # the uninstaller runs on from a copy of itself in the temporary folder
+  settle  # the uninstaller runs on from a copy of itself in the temporary folder
   after=$(cd "$WINEPREFIX/drive_c" && find . -not -path './users/*/Temp*' -not -path './windows/temp*' | sort)
   left=$(comm -13 <(echo "$before") <(echo "$after") | grep -i 'glimmerbox' || true)
   [ -z "$left" ] || fail "$mode: files left after uninstalling: $left"
+  [ "$(query "$desktop_key" SCRNSAVE.EXE)" = "$previous" ] || fail "$mode: the screen saver before was not put back"
   left=$(registry | grep -i 'glimmerbox' || true)
   [ -z "$left" ] || fail "$mode: registry entries left after uninstalling: $left"
-  [ "$(query "$desktop_key" SCRNSAVE.EXE)" = "$previous" ] || fail "$mode: the screen saver before was not put back"
   wineserver -k 2>/dev/null || true
   [ $failures -eq 0 ] && echo "ok: $mode"
 done
