@@ -8,8 +8,8 @@ completions=$1
 shift
 status=0
 
-complete_words() {  # FUNCTION WORD... -> the completions offered for an empty last word
-  COMP_WORDS=("${@:2}" "")
+complete_words() {  # FUNCTION WORD... -> the completions offered for the last word
+  COMP_WORDS=("${@:2}")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   "$1"
@@ -31,14 +31,15 @@ for program in "$@"; do
   function=$(complete -p "$name" | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
   if [ "$name" = glimmerbox ]; then
     # The saver's own command line is not CLI11's: its switches and the render command.
-    expect "$name" "$(complete_words "$function" "$name")" /s /c /p -root -window-id render --help --version
+    expect "$name" "$(complete_words "$function" "$name" "")" /s /c /p -root -window-id render --help --version
     mapfile -t wanted < <(options_of "$program" render)
     expect "$name render" "$(complete_words "$function" "$name" render --)" "${wanted[@]}"
+    [ $status -eq 0 ] && echo "ok: $name (render)"
     continue
   fi
   mapfile -t subcommands < <(subcommands_of "$program")
   [ ${#subcommands[@]} -gt 0 ] || { echo "FAIL: no subcommands read from $name --help"; status=1; }
-  expect "$name" "$(complete_words "$function" "$name")" "${subcommands[@]}" --help --version
+  expect "$name" "$(complete_words "$function" "$name" "")" "${subcommands[@]}" --help --version
   for sub in "${subcommands[@]}"; do
     mapfile -t wanted < <(options_of "$program" "$sub")
     expect "$name $sub" "$(complete_words "$function" "$name" "$sub" --)" "${wanted[@]}"
