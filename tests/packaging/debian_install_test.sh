@@ -21,11 +21,12 @@ version=$(dpkg-deb -f "$deb" Version)
 tarball="$cache/bookworm.tar"
 if [ ! -f "$tarball" ]; then
   echo "Bootstrapping a Debian 12 root into $tarball"
-  mmdebstrap --variant=apt --mode=root bookworm "$tarball.new" \
+  # The name's ".tar" is what makes mmdebstrap write a tarball.
+  mmdebstrap --variant=apt --mode=root bookworm "$cache/bookworm-new.tar" \
     "deb http://deb.debian.org/debian bookworm main" \
     "deb http://deb.debian.org/debian bookworm-updates main" \
     "deb http://deb.debian.org/debian-security bookworm-security main"
-  mv "$tarball.new" "$tarball"
+  mv "$cache/bookworm-new.tar" "$tarball"
 fi
 
 root="$out/root"
