@@ -119,7 +119,8 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
     fi
     saver=""
     # The installed tool takes the program beside it as the stub.
-    (cd "$out" && win "$dir/glimmerbox-pack.exe" extract "$dir/glimmerbox-demo.scr" --out demo-parts >/dev/null \
+    # (Windows paths: the tool takes "/..." for an option, as Windows programs do.)
+    (cd "$out" && win "$dir/glimmerbox-pack.exe" extract "$saver_win" --out demo-parts >/dev/null \
       && win "$dir/glimmerbox-pack.exe" build --from-dir demo-parts/items --title Mine -o mine.scr >/dev/null) \
       || fail "the installed glimmerbox-pack.exe could not rebuild the demo's pictures as a saver"
     [ -s "$out/mine.scr" ] && cmp -s -n "$(stat -c %s "$dir/glimmerbox.scr")" "$out/mine.scr" "$dir/glimmerbox.scr" \
