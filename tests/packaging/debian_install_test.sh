@@ -6,7 +6,11 @@
 #     Debian's XScreenSaver looks;
 #   - the demo renders headlessly, and glimmerbox-pack builds a saver of its pictures onto the
 #     installed program, which renders too;
-#   - `apt purge --autoremove glimmerbox` leaves no file behind that was not there before.
+#   - `apt purge glimmerbox` leaves no file behind: the root after it is the root before the
+#     install, file for file. (The dependencies stay: apt leaves some of them, and what they make,
+#     after an autoremove too, which is apt's business. So the package is installed once for the
+#     dependencies and purged, where nothing naming glimmerbox may be left, and the root then is
+#     the one the second install and purge must give back.)
 # Needs root (chroot, mounts) and the network to Debian's archive.
 # Usage: debian_install_test.sh DEB OUT_DIR [CACHE_DIR]
 set -euo pipefail
@@ -55,11 +59,18 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 in_root apt-get -q update >"$out/apt-update.log" 2>&1 || { cat "$out/apt-update.log"; exit 1; }
-snapshot >"$out/before.txt"
+install() {  # LOG
+  in_root apt install -y "/tmp/$(basename "$deb")" >"$out/$1" 2>&1 \
+    || { tail -30 "$out/$1"; echo "FAIL: apt install ./$(basename "$deb")"; exit 1; }
+}
 started=$(date +%s)
-in_root apt install -y "/tmp/$(basename "$deb")" >"$out/apt-install.log" 2>&1 \
-  || { tail -30 "$out/apt-install.log"; echo "FAIL: apt install ./$(basename "$deb")"; exit 1; }
-echo "installed with $(grep -c '^Setting up' "$out/apt-install.log") packages in $(($(date +%s) - started)) s"
+install apt-install-first.log
+echo "installed with $(grep -c '^Setting up' "$out/apt-install-first.log") packages in $(($(date +%s) - started)) s"
+in_root apt-get purge -y glimmerbox >"$out/apt-purge-first.log" 2>&1 || fail "apt purge glimmerbox"
+left=$(cd "$root" && find . \( -path ./proc -o -path ./dev -o -path ./tmp \) -prune -o -iname '*glimmerbox*' -print)
+[ -z "$left" ] || fail "files left after the first removal: $left"
+snapshot >"$out/before.txt"
+install apt-install.log
 
 for program in glimmerbox glimmerbox-pack glimmerbox-fx; do
   [ "$(in_root "$program" --version 2>&1)" = "$program $version" ] || fail "$program --version: $(in_root "$program" --version 2>&1)"
@@ -83,7 +94,7 @@ in_root sh -c 'glimmerbox-pack extract /usr/libexec/xscreensaver/glimmerbox-demo
   || fail "glimmerbox-pack could not build a saver that renders: $(tail -5 "$out/pack.log")"
 [ -f "$root/tmp/mine-frames/00001.png" ] || fail "the saver built with glimmerbox-pack rendered no frames"
 
-in_root apt-get purge -y --autoremove glimmerbox >"$out/apt-purge.log" 2>&1 || fail "apt purge glimmerbox"
+in_root apt-get purge -y glimmerbox >"$out/apt-purge.log" 2>&1 || fail "apt purge glimmerbox"
 snapshot >"$out/after.txt"
 left=$(comm -13 "$out/before.txt" "$out/after.txt")
 [ -z "$left" ] || fail "files left after removal: $left"
