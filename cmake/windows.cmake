@@ -25,8 +25,10 @@ add_library(gb_host_headers INTERFACE)
 target_include_directories(gb_host_headers SYSTEM INTERFACE "${GLIMMERBOX_HOST_HEADERS}")
 
 include(cmake/Layers.cmake)
+include(cmake/Version.cmake)
 
 glimmerbox_layer(base PUBLIC Threads::Threads)
+glimmerbox_version_source(gb_base)
 glimmerbox_layer(raster PUBLIC gb_base)
 glimmerbox_layer(codec PUBLIC gb_raster)
 glimmerbox_layer(text PUBLIC gb_raster)

@@ -40,6 +40,9 @@ test_packages=(
   # the 64-bit media libraries without replacing any (the same JACK library, for i386).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
+  # Packages (scripts/package.sh) and their tests: CPack's shlibdeps and checks of the Debian
+  # package, the Windows installer's compiler, and the clean Debian 12 root for the install test.
+  dpkg-dev fakeroot lintian desktop-file-utils appstream nsis mmdebstrap
 )
 
 packages=("${run_packages[@]}")

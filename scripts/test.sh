@@ -8,7 +8,8 @@
 #   3. the threaded parts once more under ThreadSanitizer;
 #   4. under Wine: the whole Windows suite for the 64-bit programs, the smoke of a packed saver for
 #      the 32-bit ones (skipped, saying why, where the kernel runs no 32-bit program), the Windows
-#      provider of pictures and glyphs.
+#      provider of pictures and glyphs;
+#   5. the Debian package installed into a clean Debian 12 root, the Windows installer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -71,6 +72,15 @@ fi
 # The Windows provider of pictures and glyphs (the imaging component, GDI) against the Linux
 # decoders' reference pixels, under Wine with a prefix of its own; built in stage 1.
 JOBS=$jobs bash scripts/test-win32-imaging.sh --build build-win64 --gtest_brief=1
+
+# The packages as users get them: the Debian package installed into a clean Debian 12 root (also a
+# CI step of its own: .ci/debian-install) and the Windows installer under Wine. The bootstrapped
+# root, the downloaded Debian packages and a pristine Wine prefix are kept in
+# /var/cache/glimmerbox-package-test between runs.
+stage "5. the Debian package and the Windows installer"
+bash scripts/package.sh "$jobs"
+bash tests/packaging/debian_install_test.sh "dist/$(cd dist && ls -t glimmerbox_*_amd64.deb | head -1)" build-package/debian-install-test
+bash tests/packaging/windows_installer_test.sh "dist/$(cd dist && ls -t glimmerbox-*-setup.exe | head -1)" build-package/windows-installer-test
 
 echo "test.sh: every stage passed"
 for s in "${skipped[@]}"; do echo "test.sh: SKIPPED: $s"; done

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/path_text.h"
+#include "base/version.h"
 #include "codec/picture_codecs.h"
 #include "fx_run.h"
 #include "raster/draw.h"
@@ -188,6 +189,7 @@ void AddRunOptions(CLI::App& command, RunOptions& run, std::string& size) {
 int main(int argc, char** argv) {
   using namespace gb::fx;
   CLI::App app{"Lists, traces and renders the transition effects on the headless back end."};
+  app.set_version_flag("--version", "glimmerbox-fx " + std::string(gb::ProgramVersion()), "Print the program's version");
   app.require_subcommand(1);
 
   app.add_subcommand("list", "Prints every effect as its number and name");

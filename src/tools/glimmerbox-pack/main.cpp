@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/path_text.h"
+#include "base/version.h"
 #include "package/reader.h"
 #include "package/writer.h"
 #include "platform/program.h"
@@ -129,6 +130,7 @@ int Extract(const fs::path& file, const fs::path& out, bool showProgress) {
 
 int Run(int argc, char** argv) {
   CLI::App app{"Builds Glimmerbox screen savers, and inspects and extracts their packages."};
+  app.set_version_flag("--version", "glimmerbox-pack " + std::string(gb::ProgramVersion()), "Print the program's version");
   app.require_subcommand(1);
 
   BuildArgs b;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "desktop_run.h"
 #include "platform/program.h"
 #include "render_run.h"
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
     "  glimmerbox /c                   open the configuration panel\n"
     "  glimmerbox -root                run the saver on the root window (XScreenSaver)\n"
     "  glimmerbox -window-id WINDOW    run the saver in a host's window (XScreenSaver)\n"
+    "  glimmerbox --version            print the program's version\n"
     "  glimmerbox render PACKAGE --seconds S --fps F --out DIR [--size WxH] [--seed N] [--trace]\n"
     "                                  [--audio FILE.wav]\n"
     "                                  run a saver headlessly and write its frames as PNG files\n"
@@ -85,6 +87,10 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "render") return Render(argc - 1, argv + 1);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::printf("glimmerbox %.*s\n", static_cast<int>(gb::ProgramVersion().size()), gb::ProgramVersion().data());
     return 0;
   }
   const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
