@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -89,7 +91,7 @@ class Panel : public ::testing::Test {
     gtk_ = std::move(*gtk);
     auto fonts = MakeSystemFontEngine();
     fonts_ = std::move(*fonts);
-    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt}, store_, *fonts_, codecs_,
+    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt, {}}, store_, *fonts_, codecs_,
                                               package_);
     bool opened = session_->Open();
     if (opened) PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(session_->window().window())); });
@@ -267,6 +269,34 @@ TEST_F(Panel, EscapeAndEnterPressCloseAndStore) {
     SendKey(key);
     EXPECT_TRUE(session_->main().closed()) << key;
     EXPECT_EQ(Stored().Seconds, 5) << "every setting is written, changed or not";
+    session_.reset();
+    gtk_.reset();
+  }
+}
+
+// A number typed into the seconds box stays text until the box is left; none of these ways of
+// closing leaves it, and each must still store what the box shows.
+TEST_F(Panel, SecondsTypedAreStoredHoweverThePanelCloses) {
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } kCloses[] = {
+      {"Enter", [this] { SendKey(GDK_KEY_Return); }},
+      {"Escape", [this] { SendKey(GDK_KEY_Escape); }},
+      // What the window manager's close button asks for.
+      {"the close box", [this] { gtk_window_close(session_->window().window()); }},
+      {"SIGTERM", [] { raise(SIGTERM); }},
+  };
+  for (const auto& c : kCloses) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(settingsFile_);
+    ASSERT_TRUE(Open());
+    GtkWidget* seconds = W("edSeconds");
+    gtk_widget_grab_focus(seconds);
+    gtk_entry_set_text(GTK_ENTRY(seconds), "17");
+    c.close();
+    EXPECT_TRUE(PumpUntil([&] { return session_->main().closed(); }));
+    EXPECT_EQ(Stored().Seconds, 17);
     session_.reset();
     gtk_.reset();
   }
