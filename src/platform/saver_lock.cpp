@@ -1,6 +1,7 @@
 #include "platform/saver_lock.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace gb {
 

@@ -392,16 +392,22 @@ TEST_F(Panel, ADamagedPackageShowsTheErrorAndWritesNothing) {
 
 TEST_F(Panel, ABadSettingsFileShowsTheErrorAndIsLeftAlone) {
   { std::ofstream(settingsFile_) << "[savers.\"Panel Test\"]\nSeconds = \"many\"\n"; }
-  bool shown = false;
+  std::string shown;
   g_timeout_add(20, +[](gpointer data) -> gboolean {
     GtkWidget* box = FindWidgetAnywhere("ErrorBox");
     if (!box || !gtk_widget_get_mapped(box)) return G_SOURCE_CONTINUE;
-    *static_cast<bool*>(data) = true;
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    *static_cast<std::string*>(data) = text ? text : "";
+    g_free(text);
     gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     return G_SOURCE_REMOVE;
   }, &shown);
   EXPECT_FALSE(Open());
-  EXPECT_TRUE(shown);
+  // The box says which file and which key, not only that something is damaged.
+  EXPECT_NE(shown.find("The file is corrupted"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(settingsFile_.string()), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"Seconds\""), std::string::npos) << shown;
   std::ifstream in(settingsFile_);
   std::stringstream kept;
   kept << in.rdbuf();
