@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A packed saver's main window under Wine, from outside: the Print Screen key and Ctrl+Alt+Print
-# Screen, which the main window holds and ignores, do not end a running saver (any other key does);
+# A packed saver's main window under Wine, from outside: the Print Screen key, which the main window
+# holds and ignores, does not end a running saver (any other key does);
 # a second "/s" while one shows ends at once with status 0 and says why, leaving the first showing.
 # Usage: main_window_wine_test.sh OUT_DIR SAVER
 # Run by run_wine_tests.sh, with its X display and Wine prefix in the environment.
@@ -24,11 +24,11 @@ tr -d '\r' <"$out/second.err" | grep -q "a screen saver is already showing; this
 echo "   a second /s ended after $(( $(date +%s%3N) - started )) ms"
 kill -0 "$first" 2>/dev/null || fail "the first saver ended when the second started"
 
-for keys in Print ctrl+alt+Print; do
-  xdotool key "$keys"
-  sleep 1
-  kill -0 "$first" 2>/dev/null || fail "$keys ended the saver: the main window does not hold it"
-done
+# (Ctrl+Alt+Print Screen cannot be tried this way: its Ctrl and Alt are keys of their own, which
+# end the saver as any key does; win32_tests.exe checks that the main window holds it.)
+xdotool key Print
+sleep 1
+kill -0 "$first" 2>/dev/null || fail "Print Screen ended the saver: the main window does not hold it"
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "Escape did not end the saver within 5 s"
