@@ -99,8 +99,9 @@ for close in Return Escape SIGTERM; do
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --clearmodifiers alt+d ctrl+a
   xdotool type --delay 50 17
-  sleep 0.3
-  if [ "$close" = SIGTERM ]; then kill -TERM "$pid"; else xdotool key --clearmodifiers "$close"; fi
+  # A key closing the panel comes after the typed ones in the display's stream; a signal does not,
+  # so it waits until the typing has surely been read.
+  if [ "$close" = SIGTERM ]; then sleep 2; kill -TERM "$pid"; else xdotool key --clearmodifiers "$close"; fi
   wait_exit "$pid" 10
   [ "$status" = 0 ] || fail "17 and $close: status $status ($(head -c 300 "$out/err"))"
   grep -q "^Seconds = 17$" "$settings" 2>/dev/null || fail "17 and $close: stored $(grep "^Seconds" "$settings" 2>/dev/null || echo nothing)"
