@@ -184,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, StartFailure,
     ::testing::Values(
         FailureCase{"DamagedPackage", Fault::DamagedPackage, {"$package", "package mark"}},
-XX, Fault::TempReadOnly, {"$tmp", "temporary folder", "Permission denied"}},
+        FailureCase{"SettingsWrongType", Fault::SettingsWrongType, {"$settings", "\"Test Saver\"", "\"Seconds\"", "a real number"}, true},
+        FailureCase{"SettingsNotToml", Fault::SettingsNotToml, {"$settings", "line 2"}, true},
+        FailureCase{"SettingsFolder", Fault::SettingsFolder, {"$settings", "Is a directory"}, true},
+        FailureCase{"TempReadOnly", Fault::TempReadOnly, {"$tmp", "temporary folder", "Permission denied"}},
         FailureCase{"TempFull", Fault::TempFull, {"$tmp", "SSBG.bmp", "File too large"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
