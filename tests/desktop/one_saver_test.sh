@@ -2,8 +2,8 @@
 # One full-screen saver per display, on virtual X servers of the test's own: a second /s on the
 # display of a running saver ends at once with a message and status 0, leaving the first showing;
 # a saver that was killed does not stop the next one; a saver on another display runs beside it.
-# Both with the session's runtime folder and without one (the lock then lives in the temporary
-# folder).
+# Both with the session's runtime folder and without one (the lock then lives in the cache folder);
+# the temporary folder is left empty.
 # Usage: one_saver_test.sh DEMO_SAVER OUT_DIR
 set -euo pipefail
 demo=$1 out=$(realpath -m "$2")
@@ -12,7 +12,7 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit 1; }
 rm -rf "$out" && mkdir -p "$out/tmp" "$out/runtime"
 chmod 700 "$out/runtime"
-export TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data"
+export TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
 
@@ -93,6 +93,7 @@ for runtime in "$out/runtime" ""; do
   showing "$next" "$first_display" || fail "$where: no saver showed after the first was killed ($(head -c 300 "$out/next.err"))"
   kill -TERM "$next"; wait_exit "$next" 10
   [ "$status" = 0 ] || fail "$where: the next saver: status $status after SIGTERM"
+  [ -z "$(find "$TMPDIR" -mindepth 1 | head -1)" ] || fail "$where: left in the temporary folder: $(find "$TMPDIR" -mindepth 1)"
 done
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }

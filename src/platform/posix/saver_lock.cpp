@@ -37,12 +37,21 @@ std::string FilePart(std::string_view display) {
 }
 
 // The folder for the lock: the session's runtime folder, which only the user can reach and which
-// goes with the session. Without one, a folder of the user's own in the temporary folder, made
-// mode 0700 and used only when it is a real folder of theirs that nobody else can write to.
+// goes with the session. Without one, the program's folder in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache), made mode 0700 and used only when it is a real folder of
+// theirs that nobody else can write to: not the temporary folder, where the lock would stay behind.
 Result<std::string> LockFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') return std::string(runtime);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/glimmerbox-" + std::to_string(getuid());
+  std::string cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+    cache = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    cache = std::string(home) + "/.cache";
+  } else {
+    return Fail("no runtime, cache or home folder for the saver's lock");
+  }
+  if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return Fail(SystemError("cannot make " + cache));
+  const std::string folder = cache + "/glimmerbox";
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Fail(SystemError("cannot make " + folder));
   struct stat info{};
   if (lstat(folder.c_str(), &info) != 0) return Fail(SystemError("cannot look at " + folder));
