@@ -20,21 +20,21 @@ std::optional<uint64_t> ParseWindowId(std::string_view text) {
 
 namespace {
 
-RoleChoice HostedSaver(std::optional<uint64_t> window, std::string error = {}) {
-  return RoleChoice{Role::Saver, window, false, 'S', std::move(error), std::nullopt};
+RoleChoice HostedSaver(std::optional<uint64_t> window, std::string error = {}, std::string_view windowText = {}) {
+  return RoleChoice{Role::Saver, window, false, 'S', std::move(error), std::nullopt, std::string(windowText)};
 }
 
 RoleChoice FromHostWindowVariable(std::string_view value) {
-  if (auto id = ParseWindowId(value)) return HostedSaver(id);
+  if (auto id = ParseWindowId(value)) return HostedSaver(id, {}, value);
   return HostedSaver(std::nullopt, "XSCREENSAVER_WINDOW is not a window number: \"" + std::string(value) + "\"");
 }
 
 std::optional<RoleChoice> HostForm(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S', {}, std::nullopt};
+    if (args[i] == "-root" || args[i] == "--root") return RoleChoice{Role::Saver, std::nullopt, true, 'S', {}, std::nullopt, {}};
     if (args[i] == "-window-id" || args[i] == "--window-id") {
       if (i + 1 >= args.size()) return HostedSaver(std::nullopt, args[i] + " needs a window number");
-      if (auto id = ParseWindowId(args[i + 1])) return HostedSaver(id);
+      if (auto id = ParseWindowId(args[i + 1])) return HostedSaver(id, {}, args[i + 1]);
       return HostedSaver(std::nullopt, args[i] + ": not a window number: \"" + args[i + 1] + "\"");
     }
   }
@@ -66,27 +66,28 @@ RoleChoice ChooseRole(std::span<const std::string> args, std::string_view xscree
   }
   switch (letter) {
     case 'S':
-      return RoleChoice{Role::Saver, std::nullopt, false, letter, {}, std::nullopt};
+      return RoleChoice{Role::Saver, std::nullopt, false, letter, {}, std::nullopt, {}};
     case 'P': {
       // A preview without a usable window number has nowhere to draw: it ends at once.
-      RoleChoice preview{Role::Preview, std::nullopt, false, letter, {}, std::nullopt};
+      RoleChoice preview{Role::Preview, std::nullopt, false, letter, {}, std::nullopt, {}};
       if (!number) {
         preview.error = args[0] + " needs the number of the window to draw into";
       } else if (auto id = ParseWindowId(*number)) {
         preview.window = id;
+        preview.windowText = *number;
       } else {
         preview.error = args[0] + ": not a window number: \"" + std::string(*number) + "\"";
       }
       return preview;
     }
     case 'A': {
-      RoleChoice password{Role::Password, std::nullopt, false, letter, {}, std::nullopt};
+      RoleChoice password{Role::Password, std::nullopt, false, letter, {}, std::nullopt, {}};
       if (number) password.parent = ParseWindowId(*number);
       return password;
     }
     default: {
       // A parent that is no number leaves the panel on its own.
-      RoleChoice config{Role::Config, std::nullopt, false, letter, {}, std::nullopt};
+      RoleChoice config{Role::Config, std::nullopt, false, letter, {}, std::nullopt, {}};
       if (number) config.parent = ParseWindowId(*number);
       return config;
     }

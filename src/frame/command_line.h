@@ -32,6 +32,8 @@ struct RoleChoice {
   // The window the role's dialog belongs to: the display settings' window that starts the panel
   // ("/c:1234") or the password change ("/a 1234"). Absent when none was given or it is no number.
   std::optional<uint64_t> parent;
+  // The host window's number as it was given ("0x1a2b" stays so), for messages about it.
+  std::string windowText;
 };
 
 // Chooses the role from the arguments (without the program name) and the value of the

@@ -90,14 +90,16 @@ void TSSWindow::ReportFailure(std::string cause) {
   failure_ = std::move(cause);
 }
 
-void TSSWindow::ShowReadError(std::string cause) {
+void TSSWindow::ShowReadError(std::string cause, bool causeInBox) {
+  std::string text(kPackageErrorText);
+  if (causeInBox) text += "\r\n\r\n" + cause;
   ReportFailure(std::move(cause));
   // Inside a host's window (XScreenSaver) the box would sit hidden behind the host's blanking, with
   // nobody to close it: the message on stderr is all there is.
   if (!Hosted()) {
     services_.desktop->ShowCursor(true);
     const std::string& title = driver_.show().Strings.Title;
-    services_.desktop->ErrorBox(title.empty() ? std::string(kDefaultTitle) : title, std::string(kPackageErrorText));
+    services_.desktop->ErrorBox(title.empty() ? std::string(kDefaultTitle) : title, text);
   }
   services_.loop->Quit();
 }
@@ -118,15 +120,18 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     exitLink_ = show.Strings.Exitlink;
     driver_.Adopt(std::move(show));
   };
-  auto fail = [&](std::string cause) {
+  auto fail = [&](std::string cause, bool causeInBox = false) {
     keep();
-    ShowReadError(std::move(cause));
+    ShowReadError(std::move(cause), causeInBox);
     return false;
   };
+  // A settings file is the user's own: the box says which file and key to mend, not only that
+  // something is damaged.
+  constexpr bool kSettingsFault = true;
   if (!reader->ReadHead(show)) return fail(reader->reason());
 
   if (auto read = ReadUserSettings(*services_.settings, show.Header, show.Strings); !read) {
-    return fail(SettingsCause(read.message()));
+    return fail(SettingsCause(read.message()), kSettingsFault);
   }
   settingsRead_ = true;
   settings_ = DefaultSettings(show.Header, show.Strings);
@@ -143,7 +148,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   show.tempDir = *tempDir;
   show.MemImages.Reset(show.Header.ItemCount);
   auto cacheMiB = ReadPictureCacheMiB(*services_.settings, show.Strings.Title);
-  if (!cacheMiB) return fail(SettingsCause(cacheMiB.message()));
+  if (!cacheMiB) return fail(SettingsCause(cacheMiB.message()), kSettingsFault);
   show.MemImages.SetBudget(int64_t{*cacheMiB} << 20);
   exitLink_ = show.Strings.Exitlink;
   if (auto loaded = driver_.Load(std::move(show)); !loaded) {

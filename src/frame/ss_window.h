@@ -86,7 +86,9 @@ class TSSWindow {
  private:
   void FormCreateSaver();
   void FormCreateConfig();
-  void ShowReadError(std::string cause);
+  // The box says the one damaged-file text; with causeInBox it also says the cause, for faults
+  // the user can mend (a settings value: which file and key).
+  void ShowReadError(std::string cause, bool causeInBox = false);
   void ReportFailure(std::string cause);
   std::string SettingsCause(const std::string& message) const;
   ExitSettings exitSettings() const;

@@ -56,6 +56,12 @@ class MediaPlayer {
   // Where video goes: screen null for none, else destination on it (the picture is scaled to fill
   // it). Sound needs no display.
   virtual void SetDisplay(Screen* screen, Rect destination) = 0;
+  // The area of the display target the window keeps above the video (the overlay box), empty for
+  // none. A player that draws into the screen's own bitmap leaves it to the frame-painted notice,
+  // after which the window draws the area again; a player whose video shows in a window of its own
+  // leaves the area out of that window.
+  virtual void SetKeptAbove(Rect area) { keptAbove_ = area; }
+  Rect keptAbove() const { return keptAbove_; }
 
  protected:
   void Notify(MediaNotice notice) {
@@ -68,6 +74,7 @@ class MediaPlayer {
  private:
   std::function<void(MediaNotice)> onNotice_;
   std::function<void(Rect)> onFramePainted_;
+  Rect keptAbove_;
 };
 
 }  // namespace gb

@@ -286,6 +286,8 @@ Status SlideshowDriver::PlayClip(int32_t index, int32_t mode, Bitmap32& frame, c
   player_->Close();
   GB_TRY(player_->Open(file));
   const Rect panel = PlaceClip(mode, player_->NaturalRect(), window_.screenSize);
+  const std::optional<OverlayPanel>& overlay = renderer_->overlayPanel();
+  player_->SetKeptAbove(overlay ? overlay->area : Rect{});
   if (window_.Image32.canvas) player_->SetDisplay(window_.Image32.canvas, panel);
   GB_TRY(player_->Play());
   panelDisplay_ = panel;

@@ -100,6 +100,12 @@ for args in "-window-id 0" "-window-id 12345" "-window-id nope" "-window-id" "/p
   grep -q "glimmerbox: " "$out/err" || fail "$args: no message on stderr"
   [ ! -e "$settings" ] || fail "$args: the settings file was written"
 done
+# The number is said back as it was typed, not converted.
+for form in "-window-id 0x1a2b" "/p 0x1a2b" "/p:0X1A2B"; do
+  # shellcheck disable=SC2086
+  run "$demo" $form; expect "$form" 1 "window ${form##*[ :]} "
+done
+XSCREENSAVER_WINDOW=0x1a2b run "$demo"; expect "XSCREENSAVER_WINDOW=0x1a2b" 1 "window 0x1a2b "
 XSCREENSAVER_WINDOW=garbage run "$demo"; expect "XSCREENSAVER_WINDOW=garbage" 2 "XSCREENSAVER_WINDOW"
 XSCREENSAVER_WINDOW=12345 run "$demo"; expect "XSCREENSAVER_WINDOW=12345" 1 "12345"
 [ ! -e "$settings" ] || fail "a bad XSCREENSAVER_WINDOW wrote the settings file"

@@ -56,6 +56,26 @@ TEST(ChooseRole, FollowsTheScreenSaverConventionAndTheHostForms) {
   }
 }
 
+// Messages about the host's window say its number as the user or host gave it.
+TEST(ChooseRole, KeepsTheWindowNumberAsGiven) {
+  const struct {
+    std::vector<std::string> args;
+    std::string xscreensaverWindow;
+    std::string windowText;
+  } cases[] = {
+      {{"-window-id", "0x1a2b"}, "", "0x1a2b"},
+      {{"-window-id", "6699"}, "", "6699"},
+      {{"/p:0X1A2B"}, "", "0X1A2B"},
+      {{"/p", "0x2a"}, "", "0x2a"},
+      {{"-root"}, "0x600001", "0x600001"},
+      {{}, "0x600001", "0x600001"},
+      {{"/s"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseRole(c.args, c.xscreensaverWindow).windowText, c.windowText) << c.args.size() << " " << c.windowText;
+  }
+}
+
 // What the system really sends a saver: the window number attached with a colon or as the next
 // argument; the panel's and the password dialog's parent window are kept, never required.
 TEST(ChooseRole, TheFormsWindowsSends) {

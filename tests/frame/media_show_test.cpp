@@ -220,6 +220,11 @@ TEST_F(MediaRun, AClipPlaysInItsPanelWithTheOverlayBoxAroundIt) {
   // 64 x 48 in mode 2 on 320 x 200: 65 x 49 at (160 - 32, 100 - 24).
   ASSERT_TRUE(main_->driver().PanelDisplay().has_value());
   EXPECT_EQ(*main_->driver().PanelDisplay(), (Rect{128, 76, 193, 125}));
+  // The player is told what stays above its video (a back end with a video window of its own cuts
+  // it out): the overlay box.
+  const Rect kept = platform_.media().keptAbove();
+  ASSERT_FALSE(kept.IsEmpty());
+  EXPECT_EQ(ScreenPixel(kept.left + 6, kept.top + 6), ColorToPixel(0x0000FF00));
   const Pixel background = ScreenPixel(10, 190);
   CheckAt(500, [&] {
     EXPECT_EQ(ScreenPixel(128, 76), ColorToPixel(0xFF0000));

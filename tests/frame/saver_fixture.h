@@ -93,7 +93,7 @@ class SaverRun : public ::testing::Test {
     SaverServices services = platform_.Services(*settings_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
     trans_ = std::make_unique<TransPlatform>(pump_, clock_);
-    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}, std::nullopt}, services, packageFile_, window_);
+    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}, std::nullopt, {}}, services, packageFile_, window_);
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };

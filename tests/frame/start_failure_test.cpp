@@ -23,6 +23,7 @@ struct FailureCase {
   const char* name;
   Fault fault;
   std::vector<std::string> causeNames;  // what the cause must name: the file, key, folder, system error
+  bool boxNamesCause = false;           // the user's own settings: the box says what to mend as well
 };
 
 // While one lives, the calling thread works without the superuser's power over file permissions:
@@ -155,8 +156,13 @@ TEST_P(StartFailure, ShowsTheOneMessageAndNamesTheCause) {
   const std::string stderrText = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(loop_.quitting());
   ASSERT_EQ(desktop_.errorBoxes().size(), 1u);
-  EXPECT_EQ(desktop_.errorBoxes()[0].text, kPackageErrorText);
+  const std::string& box = desktop_.errorBoxes()[0].text;
   const std::string& cause = main_->failure();
+  if (c.boxNamesCause) {
+    EXPECT_EQ(box, std::string(kPackageErrorText) + "\r\n\r\n" + cause);
+  } else {
+    EXPECT_EQ(box, kPackageErrorText);
+  }
   for (const std::string& name : Expected(c)) EXPECT_NE(cause.find(name), std::string::npos) << name << " not in: " << cause;
   EXPECT_EQ(stderrText, "glimmerbox: " + cause + "\n");
 }
@@ -178,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, StartFailure,
     ::testing::Values(
         FailureCase{"DamagedPackage", Fault::DamagedPackage, {"$package", "package mark"}},
-        FailureCase{"SettingsWrongType", Fault::SettingsWrongType, {"$settings", "\"Test Saver\"", "\"Seconds\"", "a real number"}},
-        FailureCase{"SettingsNotToml", Fault::SettingsNotToml, {"$settings", "line 2"}},
-        FailureCase{"SettingsFolder", Fault::SettingsFolder, {"$settings", "Is a directory"}},
+        FailureCase{"SettingsWrongType", Fault::SettingsWrongType, {"$settings", "\"Test Saver\"", "\"Seconds\"", "a real number"}, true},
+        FailureCase{"SettingsNotToml", Fault::SettingsNotToml, {"$settings", "line 2"}, true},
+        FailureCase{"SettingsFolder", Fault::SettingsFolder, {"$settings", "Is a directory"}, true},
         FailureCase{"TempReadOnly", Fault::TempReadOnly, {"$tmp", "temporary folder", "Permission denied"}},
         FailureCase{"TempFull", Fault::TempFull, {"$tmp", "SSBG.bmp", "File too large"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
@@ -197,6 +203,11 @@ TEST_P(ConfigFailure, WritesNothingOverSettingsItCouldNotRead) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(main_->failure().empty());
   for (const std::string& name : Expected(c)) EXPECT_NE(main_->failure().find(name), std::string::npos) << name;
+  ASSERT_EQ(desktop_.errorBoxes().size(), 1u);
+  const std::string& box = desktop_.errorBoxes()[0].text;
+  for (const std::string& name : Expected(c)) {
+    EXPECT_EQ(box.find(name) != std::string::npos, c.boxNamesCause) << name << " in the box: " << box;
+  }
   if (fs::is_regular_file(settingsFile_)) {
     EXPECT_EQ(ReadText(settingsFile_), before);
   }
@@ -207,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ConfigFailure,
     ::testing::Values(
         FailureCase{"DamagedPackage", Fault::DamagedPackage, {"$package"}},
-        FailureCase{"SettingsWrongType", Fault::SettingsWrongType, {"$settings", "\"Seconds\""}},
-        FailureCase{"SettingsNotToml", Fault::SettingsNotToml, {"$settings", "line 2"}},
-        FailureCase{"SettingsFolder", Fault::SettingsFolder, {"$settings", "Is a directory"}}),
+        FailureCase{"SettingsWrongType", Fault::SettingsWrongType, {"$settings", "\"Seconds\""}, true},
+        FailureCase{"SettingsNotToml", Fault::SettingsNotToml, {"$settings", "line 2"}, true},
+        FailureCase{"SettingsFolder", Fault::SettingsFolder, {"$settings", "Is a directory"}, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaverRun, TheConfigurationRoleReportsSettingsItCouldNotSave) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -89,7 +91,7 @@ class Panel : public ::testing::Test {
     gtk_ = std::move(*gtk);
     auto fonts = MakeSystemFontEngine();
     fonts_ = std::move(*fonts);
-    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt}, store_, *fonts_, codecs_,
+    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt, {}}, store_, *fonts_, codecs_,
                                               package_);
     bool opened = session_->Open();
     if (opened) PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(session_->window().window())); });
@@ -272,6 +274,34 @@ TEST_F(Panel, EscapeAndEnterPressCloseAndStore) {
   }
 }
 
+// A number typed into the seconds box stays text until the box is left; none of these ways of
+// closing leaves it, and each must still store what the box shows.
+TEST_F(Panel, SecondsTypedAreStoredHoweverThePanelCloses) {
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } kCloses[] = {
+      {"Enter", [this] { SendKey(GDK_KEY_Return); }},
+      {"Escape", [this] { SendKey(GDK_KEY_Escape); }},
+      // What the window manager's close button asks for.
+      {"the close box", [this] { gtk_window_close(session_->window().window()); }},
+      {"SIGTERM", [] { raise(SIGTERM); }},
+  };
+  for (const auto& c : kCloses) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(settingsFile_);
+    ASSERT_TRUE(Open());
+    GtkWidget* seconds = W("edSeconds");
+    gtk_widget_grab_focus(seconds);
+    gtk_entry_set_text(GTK_ENTRY(seconds), "17");
+    c.close();
+    EXPECT_TRUE(PumpUntil([&] { return session_->main().closed(); }));
+    EXPECT_EQ(Stored().Seconds, 17);
+    session_.reset();
+    gtk_.reset();
+  }
+}
+
 TEST_F(Panel, TheLastExitBoxCannotBeUnticked) {
   ASSERT_TRUE(Open());
   SetActive("cbExitMouseMove", false);
@@ -362,16 +392,22 @@ TEST_F(Panel, ADamagedPackageShowsTheErrorAndWritesNothing) {
 
 TEST_F(Panel, ABadSettingsFileShowsTheErrorAndIsLeftAlone) {
   { std::ofstream(settingsFile_) << "[savers.\"Panel Test\"]\nSeconds = \"many\"\n"; }
-  bool shown = false;
+  std::string shown;
   g_timeout_add(20, +[](gpointer data) -> gboolean {
     GtkWidget* box = FindWidgetAnywhere("ErrorBox");
     if (!box || !gtk_widget_get_mapped(box)) return G_SOURCE_CONTINUE;
-    *static_cast<bool*>(data) = true;
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    *static_cast<std::string*>(data) = text ? text : "";
+    g_free(text);
     gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     return G_SOURCE_REMOVE;
   }, &shown);
   EXPECT_FALSE(Open());
-  EXPECT_TRUE(shown);
+  // The box says which file and which key, not only that something is damaged.
+  EXPECT_NE(shown.find("The file is corrupted"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(settingsFile_.string()), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"Seconds\""), std::string::npos) << shown;
   std::ifstream in(settingsFile_);
   std::stringstream kept;
   kept << in.rdbuf();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The configuration panel of the real program on its own virtual X server: /c and no argument open
-# it, Escape and Enter close it and store the settings, a damaged package shows its error dialog
+# it, Escape and Enter close it and store the settings (a number just typed into the seconds box
+# too, and on SIGTERM), a damaged package shows its error dialog
 # and ends with status 1, and with no display at all there is one line on stderr and status 1.
 # Usage: panel_program_test.sh GLIMMERBOX GLIMMERBOX_PACK DEMO_SAVER OUT_DIR
 set -euo pipefail
@@ -81,7 +82,32 @@ press_in_window Return "$demo"
 [ "$status" = 0 ] || fail "no argument and Enter: status $status ($(head -c 300 "$out/err"))"
 [ -s "$settings" ] || fail "no argument and Enter: nothing stored"
 
-echo "4. a damaged package: the error dialog, status 1, nothing written"
+echo "4. a number typed into the seconds box is stored however the panel closes"
+# Alt+D moves to the box ("_Display each image for"); the number typed stays text there until the
+# box is left, which none of these closings does.
+for close in Return Escape SIGTERM; do
+  rm -rf "$XDG_CONFIG_HOME"
+  "$demo" /c 2>"$out/err" & pid=$!; pids+=("$pid")
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { fail "$close: no panel"; kill "$pid" 2>/dev/null || true; continue; }
+  sleep 0.3
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+d ctrl+a
+  xdotool type --delay 50 17
+  # A key closing the panel comes after the typed ones in the display's stream; a signal does not,
+  # so it waits until the typing has surely been read.
+  if [ "$close" = SIGTERM ]; then sleep 2; kill -TERM "$pid"; else xdotool key --clearmodifiers "$close"; fi
+  wait_exit "$pid" 10
+  [ "$status" = 0 ] || fail "17 and $close: status $status ($(head -c 300 "$out/err"))"
+  grep -q "^Seconds = 17$" "$settings" 2>/dev/null || fail "17 and $close: stored $(grep "^Seconds" "$settings" 2>/dev/null || echo nothing)"
+done
+
+echo "5. a damaged package: the error dialog, status 1, nothing written"
 cp "$demo" "$out/damaged-saver"
 truncate -s -3 "$out/damaged-saver"
 rm -rf "$XDG_CONFIG_HOME"
@@ -90,7 +116,7 @@ press_in_window Return "$out/damaged-saver" /c
 [ "$status" = 1 ] || fail "damaged package: status $status ($(head -c 300 "$out/err"))"
 [ ! -e "$settings" ] || fail "damaged package: settings were written"
 
-echo "5. a settings file that cannot be read: the error dialog, status 1, the file left alone"
+echo "6. a settings file that cannot be read: the error dialog, status 1, the file left alone"
 title="Glimmerbox Demo"
 mkdir -p "$(dirname "$settings")"
 printf '[savers."Glimmerbox Demo"]\nSeconds = 1.5\n' >"$settings"; cp "$settings" "$out/before"

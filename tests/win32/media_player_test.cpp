@@ -294,6 +294,42 @@ TEST(MciClip, NaturalSizeAndTheVideoAtItsRectangle) {
   EXPECT_TRUE(player->NaturalRect().IsEmpty());
 }
 
+// The overlay box over a clip: the saver's window shows its own picture where the box overlaps the
+// video, and the video everywhere else in its rectangle.
+TEST(MciClip, TheAreaKeptAboveShowsTheWindowNotTheVideo) {
+  auto loop = Win32EventLoop::Create();
+  ASSERT_TRUE(loop.ok());
+  auto window = Win32Window::CreateFullScreen(**loop, {0, 0, 400, 300});
+  ASSERT_TRUE(window.ok()) << window.message();
+  (*window)->Show();
+  BitmapView own = (*window)->buffer();
+  for (int32_t y = 0; y < own.height; ++y) std::fill_n(own.Row(y), own.width, kWindowColour);
+  const Rect box{60, 80, 140, 90};  // across the video's left edge
+  for (int32_t y = box.top; y < box.bottom; ++y) std::fill_n(own.Row(y) + box.left, box.width(), Pixel{0xFFE0C020});
+  (*window)->Invalidate(own.bounds());
+  (*window)->Present();
+  auto player = MakePlayer();
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->Open(kClip).ok());
+  const Rect destination{100, 50, 100 + 65, 50 + 49};
+  player->SetKeptAbove(box);
+  player->SetDisplay(&(*window)->screen(), destination);
+  ASSERT_TRUE(player->Play().ok());
+  PumpUntil(**loop, [] { return false; }, 400);
+
+  HDC screen = GetDC(nullptr);
+  const POINT inBox[] = {{100, 80}, {139, 89}, {120, 85}};
+  const POINT video[] = {{100, 79}, {140, 85}, {132, 74}, {164, 98}, {120, 90}};
+  for (POINT p : inBox) EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(0xe0, 0xc0, 0x20)) << p.x << "," << p.y;
+  for (POINT p : video) {
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    EXPECT_TRUE(NearClipColour(c)) << p.x << "," << p.y << ": " << std::hex << c;
+  }
+  ReleaseDC(nullptr, screen);
+  player->SetDisplay(nullptr, {});
+  player->Close();
+}
+
 TEST(MciClip, ThePlayerOutlivesTheSaverWindow) {
   auto loop = Win32EventLoop::Create();
   ASSERT_TRUE(loop.ok());

@@ -339,6 +339,32 @@ TEST(ConfigDialog, EnterAndEscapePressClose) {
   EXPECT_EQ(f.closes, 1) << "the close box";
 }
 
+// Seconds typed into the box and the panel closed with the focus still in it, by every way there
+// is: the box's number is what Close stores.
+TEST(ConfigDialog, SecondsTypedAreStoredHoweverThePanelCloses) {
+  const struct {
+    const char* how;
+    std::function<void(PanelFixture&)> close;
+  } kCloses[] = {
+      {"Enter", [](PanelFixture& f) { PostMessageW(f["edSeconds"], WM_KEYDOWN, VK_RETURN, 0); }},
+      {"Escape", [](PanelFixture& f) { PostMessageW(f["edSeconds"], WM_KEYDOWN, VK_ESCAPE, 0); }},
+      {"the close box", [](PanelFixture& f) { PostMessageW(f.dialog->hwnd(), WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& c : kCloses) {
+    SCOPED_TRACE(c.how);
+    PanelFixture f;
+    f.Build();
+    HWND seconds = f["edSeconds"];
+    SetFocus(seconds);
+    SendMessageW(seconds, EM_SETSEL, 0, -1);
+    for (wchar_t key : {L'1', L'7'}) SendMessageW(seconds, WM_CHAR, key, 0);
+    c.close(f);
+    f.Pump();
+    EXPECT_EQ(f.closes, 1);
+    EXPECT_EQ(SettingsFromControls(f.panel).Seconds, 17);
+  }
+}
+
 TEST(ConfigDialog, ListClicksAskForPreviewsAndTheSurfaceIsOnScreen) {
   PanelFixture f;
   f.Build(false, true);

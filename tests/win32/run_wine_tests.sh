@@ -8,7 +8,9 @@
 #      file;
 #   3. the configuration panel of that saver (panel_wine_test.sh): "/c" opens it, changes made
 #      through its controls' messages are in the registry after Close, a click plays the preview;
-#   4. sound and clips (tests/win32/media_saver_test.sh): two melodies in turn, a clip at its place.
+#   4. sound and clips (tests/win32/media_saver_test.sh): two melodies in turn, a clip at its place;
+#   5. the saver's main window (tests/win32/main_window_wine_test.sh): the Print Screen keys do not
+#      end it, a second /s ends at once.
 # Sound goes to ALSA's null device (the machines have no sound card; Wine's sound output needs a
 # device to play to, else every play fails at once).
 # Usage: run_wine_tests.sh [--smoke] BUILD_WIN OUT_DIR [LINUX_GLIMMERBOX LINUX_GLIMMERBOX_PACK]
@@ -169,4 +171,7 @@ bash tests/win32/panel_wine_test.sh "$build" "$out" "$out/smoke.scr" "Wine Smoke
 
 echo "4. sound and clips"
 bash tests/win32/media_saver_test.sh "$build" "$out"
+
+echo "5. the saver's main window: the Print Screen keys, one saver at a time"
+bash tests/win32/main_window_wine_test.sh "$out" "$out/smoke.scr"
 echo "Wine tests passed"

@@ -138,6 +138,8 @@ void ConfigWindow::Hide() { gtk_widget_hide(window_); }
 
 void ConfigWindow::PressClose() { gtk_button_clicked(GTK_BUTTON(Find("btnClose"))); }
 
+void ConfigWindow::CommitEdits() { gtk_spin_button_update(GTK_SPIN_BUTTON(Find("edSeconds"))); }
+
 void ConfigWindow::ShowPage(int page) { gtk_notebook_set_current_page(GTK_NOTEBOOK(Find("PageControl")), page); }
 
 void ConfigWindow::HighlightEffect(int32_t index) {
@@ -412,7 +414,9 @@ GtkWidget* ConfigWindow::BuildButtons() {
                            }), this);
   GtkWidget* close = Name(gtk_button_new_with_label("Close"), "btnClose");
   gtk_widget_set_can_default(close, TRUE);
+  // Enter, Escape and the close box come here too.
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](ConfigWindow* w) {
+                             w->CommitEdits();
                              if (w->onClose) w->onClose();
                            }), this);
   for (GtkWidget* b : {about, website, close}) gtk_widget_set_size_request(b, 75, 25);

@@ -48,6 +48,9 @@ class ConfigWindow {
   void Refresh();
   // Presses Close, as Enter and Escape do.
   void PressClose();
+  // Takes the number the seconds box shows into the model, as leaving the box does. GTK keeps
+  // typed text unparsed until then, and no close path moves the focus: each commits first.
+  void CommitEdits();
   // Shows the page of the given index and highlights effect list entry `index`, as a click there
   // does (scripts use it to play a preview without a pointer).
   void ShowPage(int page);

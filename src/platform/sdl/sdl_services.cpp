@@ -1,7 +1,11 @@
 #include "platform/sdl/sdl_services.h"
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/mpv/mpv_media_player.h"
 #include "platform/sdl/sdl_event_loop.h"
@@ -49,10 +53,14 @@ SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, 
   return services;
 }
 
-Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root) {
+Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,
+                                                               std::string_view hostWindowText) {
   Result<std::unique_ptr<SdlWindow>> window = Fail("no window");
   if (hostWindow) {
-    if (!X11WindowExists(*hostWindow)) return Fail("there is no window " + std::to_string(*hostWindow) + " to draw into");
+    if (!X11WindowExists(*hostWindow)) {
+      const std::string name = hostWindowText.empty() ? std::to_string(*hostWindow) : std::string(hostWindowText);
+      return Fail("there is no window " + name + " to draw into");
+    }
     window = SdlWindow::CreateForeign(*loop_, *hostWindow);
   } else if (root) {
     uint64_t rootWindow = X11RootWindow();
@@ -63,6 +71,14 @@ Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uin
   }
   if (!window) return window.error();
   return std::unique_ptr<Window>(std::move(*window));
+}
+
+std::string SdlServices::DisplayName() const {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool wayland = driver && std::string_view(driver) == "wayland";
+  const char* name = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  if (name && *name) return name;
+  return wayland ? "wayland-0" : "";
 }
 
 }  // namespace gb

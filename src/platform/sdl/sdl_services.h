@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <optional>
 
 #include "base/clock.h"
@@ -32,8 +34,14 @@ class SdlServices {
                          bool monitorWindows);
 
   // The role's window: inside a host's window given by its number, on the X11 root window, or full
-  // screen on the first monitor.
-  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root);
+  // screen on the first monitor. hostWindowText is the host's number as the user gave it, for the
+  // message when there is no such window (decimal when empty).
+  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,
+                                                    std::string_view hostWindowText = {});
+
+  // The display the windows go to, by the video driver in use: the X display (DISPLAY) or the
+  // Wayland one (WAYLAND_DISPLAY, "wayland-0" when unset, as the driver itself assumes).
+  std::string DisplayName() const;
 
   EventLoop& loop();
   Clock& clock() { return clock_; }

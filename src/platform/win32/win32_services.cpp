@@ -56,14 +56,16 @@ SaverServices Win32Services::Services(SettingsStore& settings, FontEngine& fonts
   return services;
 }
 
-Result<std::unique_ptr<Window>> Win32Services::CreateSaverWindow(std::optional<uint64_t> hostWindow) {
+Result<std::unique_ptr<Window>> Win32Services::CreateSaverWindow(std::optional<uint64_t> hostWindow,
+                                                                 std::string_view hostWindowText) {
   Result<std::unique_ptr<Win32Window>> window = Fail("no window");
   if (hostWindow) {
-    window = Win32Window::CreateChild(*loop_, reinterpret_cast<HWND>(static_cast<uintptr_t>(*hostWindow)));
+    window = Win32Window::CreateChild(*loop_, reinterpret_cast<HWND>(static_cast<uintptr_t>(*hostWindow)), hostWindowText);
   } else {
     window = Win32Window::CreateFullScreen(*loop_, desktop_.Monitors().front());
   }
   if (!window) return window.error();
+  (*window)->TakePrintScreenKeys();
   return std::unique_ptr<Window>(std::move(*window));
 }
 

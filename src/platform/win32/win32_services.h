@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <optional>
 
 #include "base/clock.h"
@@ -31,8 +33,9 @@ class Win32Services {
   SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs, bool monitorWindows);
 
   // The role's window: a child of the host's window given by its number (the preview), or full
-  // screen on the primary monitor.
-  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow);
+  // screen on the primary monitor. hostWindowText is the host's number as the user gave it, for the
+  // message when there is no such window (decimal when empty).
+  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, std::string_view hostWindowText = {});
 
   EventLoop& loop();
   Win32EventLoop& win32Loop() { return *loop_; }

@@ -48,6 +48,7 @@ bool RegisterClassOnce() {
 Win32Window::Win32Window(Win32EventLoop& loop, HWND host) : loop_(loop), host_(host) {}
 
 Win32Window::~Win32Window() {
+  printScreenKeys_.reset();  // while the window is still there to unregister them from
   loop_.RemoveWindow(this);
   if (hwnd_ && !destroyed_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -70,8 +71,11 @@ Result<std::unique_ptr<Win32Window>> Win32Window::CreateFullScreen(Win32EventLoo
   return w;
 }
 
-Result<std::unique_ptr<Win32Window>> Win32Window::CreateChild(Win32EventLoop& loop, HWND host) {
-  if (!IsWindow(host)) return Fail("there is no window " + std::to_string(reinterpret_cast<uintptr_t>(host)) + " to draw into");
+Result<std::unique_ptr<Win32Window>> Win32Window::CreateChild(Win32EventLoop& loop, HWND host, std::string_view hostText) {
+  if (!IsWindow(host)) {
+    const std::string name = hostText.empty() ? std::to_string(reinterpret_cast<uintptr_t>(host)) : std::string(hostText);
+    return Fail("there is no window " + name + " to draw into");
+  }
   if (!RegisterClassOnce()) return Fail("cannot register the window class: " + SystemErrorText(GetLastError()));
   RECT client{};
   GetClientRect(host, &client);
@@ -113,6 +117,10 @@ void Win32Window::FreeBuffer() {
   dib_ = nullptr;
   oldBitmap_ = nullptr;
   view_ = {};
+}
+
+void Win32Window::TakePrintScreenKeys() {
+  if (!printScreenKeys_ && !destroyed_) printScreenKeys_.emplace(hwnd_);
 }
 
 bool Win32Window::HostGone() const { return destroyed_ || (host_ && !IsWindow(host_)); }

@@ -8,10 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "platform/win32/print_screen_keys.h"
 #include "platform/window.h"
 
 namespace gb {
@@ -23,13 +26,17 @@ class Win32Window final : public Window, public Screen {
   // Covers `monitor` (desktop coordinates).
   static Result<std::unique_ptr<Win32Window>> CreateFullScreen(Win32EventLoop& loop, Rect monitor);
   // A disabled child of `host` covering its client area: input goes to the host, as a preview's
-  // should. An error when there is no such window.
-  static Result<std::unique_ptr<Win32Window>> CreateChild(Win32EventLoop& loop, HWND host);
+  // should. An error when there is no such window, naming it as hostText (the number as the user
+  // gave it; decimal when empty).
+  static Result<std::unique_ptr<Win32Window>> CreateChild(Win32EventLoop& loop, HWND host, std::string_view hostText = {});
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
 
   HWND hwnd() const { return hwnd_; }
+  // Makes this the program's main window: the Print Screen keys are registered on it while it
+  // lives (see PrintScreenKeys). Further monitors' windows are not main windows.
+  void TakePrintScreenKeys();
   // The host's window (or our own) went away: the run should end.
   bool HostGone() const;
 
@@ -65,6 +72,7 @@ class Win32Window final : public Window, public Screen {
   BitmapView view_;
   std::vector<Rect> dirty_;
   std::function<void(const InputEvent&)> onInput_;
+  std::optional<PrintScreenKeys> printScreenKeys_;
 };
 
 }  // namespace gb

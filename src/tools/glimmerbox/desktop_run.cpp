@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "base/path_text.h"
@@ -13,6 +14,7 @@
 #include "frame/ss_window.h"
 #include "platform/headless/headless_services.h"
 #include "platform/program.h"
+#include "platform/saver_lock.h"
 #include "platform/sdl/sdl_services.h"
 #include "platform/system_dirs.h"
 #include "settings/toml_settings_store.h"
@@ -94,8 +96,11 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
     return kFailureStatus;
   }
   bool fullScreen = !role.window && !role.root;
+  // One full-screen saver per display (a host's window is the host's business).
+  std::optional<SaverLock> displayLock;
+  if (fullScreen && role.role == Role::Saver && !TakeDisplayForSaver((*platform)->DisplayName(), displayLock)) return 0;
   SaverServices services = (*platform)->Services(store, **fonts, codecs, fullScreen);
-  auto window = (*platform)->CreateSaverWindow(role.window, role.root);
+  auto window = (*platform)->CreateSaverWindow(role.window, role.root, role.windowText);
   if (!window) {
     std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());
     return kFailureStatus;

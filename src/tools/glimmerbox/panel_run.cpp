@@ -127,7 +127,11 @@ PanelSession::PanelSession(GtkServices& gtk, const RoleChoice& role, SettingsSto
                            const PictureCodecs& codecs, std::filesystem::path exe)
     : gtk_(gtk), codecs_(codecs), exe_(std::move(exe)), screen_(kPreviewSize), trans_(gtk.loop(), gtk.clock()) {
   main_ = std::make_unique<TSSWindow>(role, gtk.Services(store, fonts, codecs), exe_, *this);
-  gtk.loop().SetQuitRequestHandler([this] { main_->QuitRequested(); });
+  gtk.loop().SetQuitRequestHandler([this] {
+    // A signal closes the panel as Close does: what the seconds box shows is stored too.
+    if (window_) window_->CommitEdits();
+    main_->QuitRequested();
+  });
 }
 
 PanelSession::~PanelSession() {

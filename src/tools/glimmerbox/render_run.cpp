@@ -156,7 +156,7 @@ int RunRender(const RenderOptions& options) {
   int status = 0;
   {
     TransPlatform trans(loop.mainThread(), clock);
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt}, services, options.package, window);
+    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, options.package, window);
     if (options.trace) {
       main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);

@@ -234,7 +234,29 @@ void MciMediaPlayer::SetDisplay(Screen* screen, Rect destination) {
   destination_ = destination;
   SetWindowPos(videoWindow_, HWND_TOP, destination.left, destination.top, destination.width(), destination.height(),
                SWP_NOACTIVATE);
+  CutOutKeptArea();
   if (device_) AttachVideo();
+}
+
+void MciMediaPlayer::SetKeptAbove(Rect area) {
+  MediaPlayer::SetKeptAbove(area);
+  if (displayOn_) CutOutKeptArea();
+}
+
+// The video's window, less the kept area in its own coordinates. The saver's window clips its
+// children (WS_CLIPCHILDREN), so it paints the area itself: the overlay box of its frame.
+void MciMediaPlayer::CutOutKeptArea() {
+  if (!videoWindow_) return;
+  const Rect kept = keptAbove().Intersected(destination_).Translated(-destination_.left, -destination_.top);
+  if (kept.IsEmpty()) {
+    SetWindowRgn(videoWindow_, nullptr, TRUE);
+    return;
+  }
+  HRGN shown = CreateRectRgn(0, 0, destination_.width(), destination_.height());
+  HRGN cut = CreateRectRgn(kept.left, kept.top, kept.right, kept.bottom);
+  CombineRgn(shown, shown, cut, RGN_DIFF);
+  DeleteObject(cut);
+  SetWindowRgn(videoWindow_, shown, TRUE);  // the window owns the region from here on
 }
 
 HWND MciMediaPlayer::videoWindow() const {

@@ -45,6 +45,8 @@ class MciMediaPlayer final : public MediaPlayer {
   Rect NaturalRect() const override { return natural_; }
   // screen must be a saver window of this back end (Win32Window); any other shows no video.
   void SetDisplay(Screen* screen, Rect destination) override;
+  // The area is cut out of the video's window, so the saver's window shows through there.
+  void SetKeptAbove(Rect area) override;
 
   bool open() const { return device_ != 0; }
   bool playing() const { return playing_; }
@@ -60,6 +62,7 @@ class MciMediaPlayer final : public MediaPlayer {
   void ReadNaturalRect();
   bool MakeVideoWindow(HWND parent);
   void AttachVideo();
+  void CutOutKeptArea();
   void PaintVideo();
 
   HWND noticeWindow_ = nullptr;  // message-only, while a file is open: receives MM_MCINOTIFY

@@ -19,6 +19,7 @@
 #include "frame/command_line.h"
 #include "frame/ss_window.h"
 #include "platform/program.h"
+#include "platform/saver_lock.h"
 #include "platform/system_dirs.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_services.h"
@@ -65,8 +66,11 @@ int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
     return kFailureStatus;
   }
   const bool fullScreen = !role.window;
+  // One full-screen saver per session; a preview is the display settings' own business.
+  std::optional<SaverLock> sessionLock;
+  if (fullScreen && !TakeDisplayForSaver("", sessionLock)) return 0;
   SaverServices services = (*platform)->Services(store, fonts, codecs, fullScreen);
-  auto window = (*platform)->CreateSaverWindow(role.window);
+  auto window = (*platform)->CreateSaverWindow(role.window, role.windowText);
   if (!window) {
     std::fprintf(stderr, "glimmerbox: %s\n", window.message().c_str());
     return kFailureStatus;

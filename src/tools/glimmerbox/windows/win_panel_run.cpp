@@ -31,6 +31,7 @@ Win32PanelSession::Win32PanelSession(Win32Services& platform, const RoleChoice& 
 Win32PanelSession::~Win32PanelSession() {
   platform_.loop().SetQuitRequestHandler(nullptr);
   preview_.reset();
+  printScreenKeys_.reset();
   dialog_.reset();
   main_.reset();
   // trans_ goes next: a preview still running ends, its last paints served, before the surface goes.
@@ -52,6 +53,7 @@ bool Win32PanelSession::Open() {
     std::fprintf(stderr, "glimmerbox: cannot create the configuration window\n");
     return false;
   }
+  printScreenKeys_.emplace(dialog_->hwnd());
   preview_ = std::make_unique<EffectPreview>(platform_.loop(), surface_, main_->panel().lbEffects);
   dialog_->onEffectClick = [this] { preview_->lbEffectsClick(); };
   dialog_->onClose = [this] {

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "frame/command_line.h"
 #include "frame/effect_preview.h"
 #include "frame/ss_window.h"
 #include "platform/win32/panel/config_dialog.h"
 #include "platform/win32/panel/dib_surface.h"
+#include "platform/win32/print_screen_keys.h"
 #include "platform/win32/win32_services.h"
 #include "trans/trans.h"
 
@@ -54,6 +56,7 @@ class Win32PanelSession final : public Window {
   std::unique_ptr<TSSWindow> main_;
   PackageStrings strings_;  // the panel's copy: "Website..." completes the address in it
   std::unique_ptr<ConfigDialog> dialog_;
+  std::optional<PrintScreenKeys> printScreenKeys_;  // on the dialog: the main window of this role
   std::unique_ptr<EffectPreview> preview_;
 };
 
