@@ -311,6 +311,21 @@ TEST(VideoExport, OtherFormatsAndAFixedLength) {
   }
 }
 
+// The seed starts the virtual clock elsewhere; the sound still starts with the video.
+TEST(VideoExport, TheSoundFollowsTheSeedsClock) {
+  ASSERT_TRUE(fs::exists(Tool("glimmerbox"))) << "glimmerbox is not built";
+  ScratchDir dir;
+  PackShow(dir);
+  const std::string d = dir.path().string() + "/";
+  ASSERT_EQ(Shell("XDG_CONFIG_HOME=" + d + "config " + Quote(Tool("glimmerbox")) + " render " + d + "saver --video " + d +
+                  "seeded.mp4 --seconds 2 --fps 10 --size 160x120 --seed 100000 2>" + d + "err.txt"),
+            0)
+      << ReadFile(dir / "err.txt");
+  const std::vector<int16_t> mono = DecodeSound(dir / "seeded.mp4", dir / "sound.raw");
+  EXPECT_EQ(LoudestTone(mono, 100, 400), kMelodyTones[0]);
+  EXPECT_EQ(LoudestTone(mono, 1400, 1700), kMelodyTones[1]);
+}
+
 TEST(VideoExport, BadRequestsAreRefusedAndLeaveNoFile) {
   ASSERT_TRUE(fs::exists(Tool("glimmerbox"))) << "glimmerbox is not built";
   ScratchDir dir;

@@ -154,7 +154,7 @@ Result<std::unique_ptr<MediaSource>> OpenScriptedMedia(const std::filesystem::pa
 // The sound track.
 
 void SoundTrack::Mix(uint32_t ms, const std::vector<int16_t>& samples) {
-  const uint64_t start = uint64_t{ms} * kTrackRate / 1000 * 2;
+  const uint64_t start = uint64_t{static_cast<uint32_t>(ms - start_)} * kTrackRate / 1000 * 2;
   const uint64_t taken = taken_ * 2;
   const size_t skip = static_cast<size_t>(std::min<uint64_t>(samples.size(), start < taken ? taken - start : 0));
   const size_t at = static_cast<size_t>(std::max(start, taken) - taken);

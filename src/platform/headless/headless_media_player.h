@@ -50,6 +50,8 @@ Result<std::unique_ptr<MediaSource>> OpenScriptedMedia(const std::filesystem::pa
 // A sound track: what every play sounded, at its virtual time.
 class SoundTrack {
  public:
+  // startMs: the clock's tick at the track's beginning (a run's start; the seed moves it).
+  explicit SoundTrack(uint32_t startMs = 0) : start_(startMs) {}
   // Adds samples (interleaved stereo) starting at time ms, clipping the sum. What falls before
   // the part already taken is dropped.
   void Mix(uint32_t ms, const std::vector<int16_t>& samples);
@@ -65,6 +67,7 @@ class SoundTrack {
   const std::vector<int32_t>& samples() const { return samples_; }
 
  private:
+  uint32_t start_;
   std::vector<int32_t> samples_;
   uint64_t taken_ = 0;
 };

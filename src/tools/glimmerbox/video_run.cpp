@@ -199,7 +199,7 @@ int RunVideoExport(const RenderOptions& options) {
   VirtualClock& clock = platform.clock();
   HeadlessEventLoop& loop = platform.loop();
   HeadlessWindow& window = platform.window();
-  SoundTrack track;
+  SoundTrack track(clock.Ticks());
   platform.media().SetOpener(OpenRenderMedia);
   platform.media().SetSoundTrack(&track);
 
