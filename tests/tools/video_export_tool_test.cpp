@@ -326,6 +326,22 @@ TEST(VideoExport, TheSoundFollowsTheSeedsClock) {
   EXPECT_EQ(LoudestTone(mono, 1400, 1700), kMelodyTones[1]);
 }
 
+// The sound track written beside PNG frames follows the same clock: a seeded run's sound starts
+// with its first frame, not after the seed's worth of silence.
+TEST(RenderAudio, TheSoundFollowsTheSeedsClock) {
+  ASSERT_TRUE(fs::exists(Tool("glimmerbox"))) << "glimmerbox is not built";
+  ScratchDir dir;
+  PackShow(dir);
+  const std::string d = dir.path().string() + "/";
+  ASSERT_EQ(Shell("XDG_CONFIG_HOME=" + d + "config " + Quote(Tool("glimmerbox")) + " render " + d + "saver --out " + d +
+                  "frames --audio " + d + "seeded.wav --seconds 2 --fps 10 --size 160x120 --seed 100000 2>" + d + "err.txt"),
+            0)
+      << ReadFile(dir / "err.txt");
+  const std::vector<int16_t> mono = DecodeSound(dir / "seeded.wav", dir / "sound.raw");
+  EXPECT_EQ(LoudestTone(mono, 100, 400), kMelodyTones[0]);
+  EXPECT_EQ(LoudestTone(mono, 1400, 1700), kMelodyTones[1]);
+}
+
 TEST(VideoExport, BadRequestsAreRefusedAndLeaveNoFile) {
   ASSERT_TRUE(fs::exists(Tool("glimmerbox"))) << "glimmerbox is not built";
   ScratchDir dir;

@@ -142,7 +142,7 @@ int RunRender(const RenderOptions& options) {
   VirtualClock& clock = platform.clock();
   HeadlessEventLoop& loop = platform.loop();
   HeadlessWindow& window = platform.window();
-  SoundTrack track;
+  SoundTrack track(clock.Ticks());  // the track starts with the run, whatever the seed
   platform.media().SetOpener(OpenRenderMedia);
   if (!options.audio.empty()) platform.media().SetSoundTrack(&track);
 
