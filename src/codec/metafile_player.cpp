@@ -292,7 +292,7 @@ void MetafilePlayer::SelectObject(uint32_t index) {
     const uint32_t stock = index & ~kStockObject;
     if (stock <= 4) state_.brush = {true, kGreys[stock]};
     if (stock == 5) state_.brush.visible = false;
-    if (stock == 6 || stock == 7) state_.pen = {true, 0, stock == 6 ? 0xFFFFFFu : 0u};
+    if (stock == 6 || stock == 7) state_.pen = MakeMetaPen(0, 0, stock == 6 ? 0xFFFFFFu : 0u);
     if (stock == 8) state_.pen.visible = false;
     return;
   }

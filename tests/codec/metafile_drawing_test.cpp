@@ -66,10 +66,14 @@ Bitmap32 Decode(const std::string& name, const std::function<void(EMFTRACK*)>& d
   return picture.ok() ? std::move(*picture) : Bitmap32(96, 96);
 }
 
-struct Sample {
-  int32_t x, y;
-  Pixel expected;
-};
+// A WMF file libuemf wrote, with room for 8 objects in its header's object table (the writer
+// leaves the count 0 unless it keeps the table itself, and a reader makes no objects then).
+std::vector<uint8_t> ReadWmf(const std::string& path) {
+  std::vector<uint8_t> bytes = test::ReadBytes(path);
+  constexpr size_t kObjectCount = 22 + 10;  // after the placeable header, in the header record
+  if (bytes.size() > kObjectCount + 2) bytes[kObjectCount] = 8, bytes[kObjectCount + 1] = 0;
+  return bytes;
+}
 
 // The fill rules: a square with a square hole, the hole drawn the other way round or the same
 // way, under each rule, as one record and as one path of two figures.
@@ -155,7 +159,7 @@ TEST(MetafileDrawing, BitmapRecordsCombineByTheirRasterOperation) {
       OnePixelDib dib(0x33);
       const U_XFORM identity{1, 0, 0, 1, 0, 0};
       Add(et, U_EMRSTRETCHBLT_set(Box(10, 10, 50, 50), point32_set(10, 10), point32_set(40, 40), point32_set(0, 0), point32_set(1, 1),
-                                  identity, 0, U_DIB_RGB_COLORS, c.rop, &dib.info, 4, dib.pixel));
+                                  identity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, c.rop, &dib.info, 4, dib.pixel));
     });
     EXPECT_EQ(emf.At(20, 20), expected);
     // Below the grey, over the picture's clear background: an operation that reads the
@@ -181,7 +185,7 @@ TEST(MetafileDrawing, BitmapRecordsCombineByTheirRasterOperation) {
     add(U_WMREOF_set());
     wmf_finish(wt);
     wmf_free(&wt);
-    Result<Bitmap32> wmf = test::Codecs().Decode("wmf", test::ReadBytes(path));
+    Result<Bitmap32> wmf = test::Codecs().Decode("wmf", ReadWmf(path));
     ASSERT_TRUE(wmf.ok()) << wmf.message();
     EXPECT_EQ(wmf->At(20, 20), expected);
     EXPECT_EQ(wmf->At(5, 5), 0xFF0F0F0Fu);  // the pattern blit's grey
@@ -201,9 +205,9 @@ TEST(MetafileDrawing, MaskedBitmapPairLeavesItsClearPartClear) {
     SolidBrush(et, 1, U_RGB(0, 0, 255)), NoPen(et);
     Add(et, U_EMRRECTANGLE_set(Box(0, 0, 96, 20)));  // blue above half of it
     Add(et, U_EMRSTRETCHBLT_set(Box(0, 0, 96, 96), point32_set(0, 10), point32_set(96, 40), point32_set(0, 0), point32_set(2, 1),
-                                identity, 0, U_DIB_RGB_COLORS, 0x00EE0086, &info, 8, mask));
+                                identity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, 0x00EE0086, &info, 8, mask));
     Add(et, U_EMRSTRETCHBLT_set(Box(0, 0, 96, 96), point32_set(0, 10), point32_set(96, 40), point32_set(0, 0), point32_set(2, 1),
-                                identity, 0, U_DIB_RGB_COLORS, 0x008800C6, &info, 8, image));
+                                identity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, 0x008800C6, &info, 8, image));
   });
   EXPECT_EQ(picture.At(20, 30), 0xFFFF0000u);  // the picture's opaque part
   EXPECT_EQ(picture.At(70, 15), 0xFF0000FFu);  // what was drawn shows through its clear part
@@ -232,7 +236,7 @@ TEST(MetafileDrawing, AlphaBlendMixesBySourceAndConstantAlpha) {
       const U_XFORM identity{1, 0, 0, 1, 0, 0};
       const U_BLEND blend{0, 0, c.constantAlpha, static_cast<uint8_t>(c.sourceAlpha ? U_AC_SRC_ALPHA : 0)};
       Add(et, U_EMRALPHABLEND_set(Box(10, 10, 50, 50), point32_set(10, 10), point32_set(40, 40), point32_set(0, 0), point32_set(1, 1),
-                                  identity, 0, U_DIB_RGB_COLORS, blend, &info, 4, reinterpret_cast<char*>(&pixel)));
+                                  identity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, blend, &info, 4, reinterpret_cast<char*>(&pixel)));
     });
     const Pixel p = picture.At(20, 20);
     EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), c.green, 2) << c.name;
@@ -489,7 +493,7 @@ TEST(MetafileDrawing, EightBitTextIsReadInItsFontsCodePage) {
   add(U_WMREOF_set());
   wmf_finish(wt);
   wmf_free(&wt);
-  Result<Bitmap32> wmf = test::Codecs().Decode("wmf", test::ReadBytes(path));
+  Result<Bitmap32> wmf = test::Codecs().Decode("wmf", ReadWmf(path));
   ASSERT_TRUE(wmf.ok()) << wmf.message();
   const Bitmap32 emf = Decode("russian", [](EMFTRACK* et) {
     Font(et, 20, "DejaVu Sans");

@@ -90,13 +90,17 @@ void ExpectLikeItsProducer(const ProducerCase& c) {
                 << "; pictures in " << dir.string();
 }
 
+// LibreOffice draws a WMF of its own from the EMF copy it keeps in the file's escape records, not
+// from its WMF records: its hairlines come out antialiased grey and its text at the copy's sizes.
+constexpr const char* kOfficeWmf = "antialiased edges and the differences of LibreOffice's embedded EMF copy";
+
 // Shapes with holes and letters with counters, written as filled outlines.
 TEST(MetafileProducers, HolesStayHoles) {
   const ProducerCase cases[] = {
       {"holes.inkscape.emf", 48, 0.04, "antialiased edges"},
       {"holes.inkscape.wmf", 48, 0.04, "antialiased edges"},
       {"holes.office.emf", 48, 0.04, "antialiased edges"},
-      {"holes.office.wmf", 48, 0.04, "antialiased edges"},
+      {"holes.office.wmf", 48, 0.08, kOfficeWmf},
       {"outlines.inkscape.emf", 48, 0.04, "antialiased edges"},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
@@ -130,7 +134,7 @@ TEST(MetafileProducers, PensDrawAsTheirStyle) {
       {"strokes.inkscape.emf", 48, 0.04, "antialiased edges"},
       {"strokes.inkscape.wmf", 48, 0.04, "antialiased edges"},
       {"strokes.office.emf", 48, 0.04, "antialiased edges"},
-      {"strokes.office.wmf", 48, 0.04, "antialiased edges"},
+      {"strokes.office.wmf", 48, 0.08, kOfficeWmf},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }

@@ -116,7 +116,7 @@ class WmfReader {
 // before the destination): the operation then takes the brush and what is there.
 void WmfReader::Bitmap(const Record& r, size_t sourceWord, bool stretched) {
   const uint32_t rop = r.Dword(0);
-  const bool withBitmap = r.size / 2 != size_t{r.Function() >> 8} + 3u;
+  const bool withBitmap = r.size / 2 != static_cast<size_t>(r.Function() >> 8) + 3;
   const size_t positionWord = sourceWord + (stretched ? 2 : 0);
   const size_t dest = positionWord + 2 + (withBitmap ? 0 : 1);
   const MetaPoint sourceAt{double(r.Word(positionWord + 1)), double(r.Word(positionWord))};

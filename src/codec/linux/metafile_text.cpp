@@ -178,6 +178,8 @@ std::string MetaTextFromCharset(std::span<const uint8_t> bytes, uint8_t charset)
     to += 3, toLeft -= 3;
     ++in, --inLeft;
   }
+  // Code pages that compose letters with their marks hold the last letter back until flushed.
+  iconv(cd, nullptr, nullptr, &to, &toLeft);
   iconv_close(cd);
   out.resize(out.size() - toLeft);
   return out;
