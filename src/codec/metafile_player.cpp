@@ -535,7 +535,7 @@ std::vector<std::vector<MetaPoint>> Dashed(const std::vector<MetaPoint>& points,
       dash = (dash + 1) % dashes.size();
       left = dashes[dash];
       // A stroke of very many dashes is cut short; the work bound stops it soon anyway.
-      if (out.size() > (1u << 16)) return out;
+      if (out.size() > (1u << 14)) return out;
     }
     left -= length;
     if (on) out.back().push_back(b);

@@ -166,7 +166,10 @@ void EmfReader::Blt(const Record& r, uint32_t type) {
   const MetaPoint dest = r.Point32(24), size = r.Point32(32), source = r.Point32(44);
   const uint32_t operation = r.U32(40);
   const bool stretched = type != U_EMR_BITBLT && r.Has(100, 8);
-  const MetaPoint sourceSize = stretched ? r.Point32(100) : size;
+  // BITBLT's source part is as large as its destination in the source's own units, which the
+  // record does not give: a part is cut out only where it starts away from the corner.
+  const bool whole = !stretched && source.x == 0 && source.y == 0;
+  const MetaPoint sourceSize = stretched ? r.Point32(100) : whole ? MetaPoint{1e9, 1e9} : size;
   if (type == U_EMR_ALPHABLEND) {
     // The blend: operation, flags, constant alpha, and whether the source has its own alpha.
     const uint8_t constantAlpha = static_cast<uint8_t>(operation >> 16);

@@ -132,7 +132,9 @@ void WmfReader::Bitmap(const Record& r, size_t sourceWord, bool stretched) {
   Result<Bitmap32> picture = DecodeBmp(Bytes(r.data + dibAt, r.size - dibAt), codecs_, {.maxPixels = 1 << 24});
   if (!picture.ok()) return;  // a damaged bitmap record draws nothing
   // STRETCHDIB counts its source position from the bitmap's bottom: it is drawn whole.
-  const bool part = r.Function() != kStretchDib;
+  // DIBBITBLT's part is as large as its destination in the bitmap's own pixels, which the record
+  // does not give: a part is cut out only where it starts away from the corner.
+  const bool part = r.Function() != kStretchDib && (stretched || sourceAt.x != 0 || sourceAt.y != 0);
   const Rect piece{static_cast<int32_t>(sourceAt.x), static_cast<int32_t>(sourceAt.y), static_cast<int32_t>(sourceAt.x + sourceSize.x),
                    static_cast<int32_t>(sourceAt.y + sourceSize.y)};
   ConstBitmapView source = *picture;
