@@ -112,18 +112,20 @@ TEST(MetafileProducers, TransparencyShowsWhatIsBehind) {
       {"transparency.inkscape.emf", 48, 0.04, "antialiased edges"},
       {"transparency.inkscape.wmf", 48, 0.04, "antialiased edges"},
       {"transparency.office.emf", 48, 0.04, "antialiased edges"},
-      {"transparency.office.wmf", 48, 0.04, "antialiased edges"},
+      {"transparency.office.wmf", 48, 0.08, kOfficeWmf},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
 
-// Cyrillic, Hebrew, Arabic in a font without it, and turned text.
+// Cyrillic, Hebrew, Arabic in a font without it, and turned text. Arabic letters are drawn in
+// their separate forms (their joined forms are not chosen), which the tolerance allows for.
+constexpr const char* kGlyphs = "hinting and Arabic's joined forms";
 TEST(MetafileProducers, TextReadsAsWritten) {
   const ProducerCase cases[] = {
-      {"text.inkscape.emf", 64, 0.08, "glyph shapes, hinting and Arabic's joined forms"},
-      {"text.inkscape.wmf", 64, 0.08, "glyph shapes, hinting and Arabic's joined forms"},
-      {"text.office.emf", 64, 0.08, "glyph shapes, hinting and Arabic's joined forms"},
-      {"text.office.wmf", 64, 0.08, "glyph shapes, hinting and Arabic's joined forms"},
+      {"text.inkscape.emf", 32, 0.02, kGlyphs},
+      {"text.inkscape.wmf", 32, 0.02, kGlyphs},
+      {"text.office.emf", 32, 0.03, kGlyphs},
+      {"text.office.wmf", 32, 0.04, kOfficeWmf},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
