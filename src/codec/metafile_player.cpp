@@ -1,6 +1,7 @@
 #include "codec/metafile_player.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -419,7 +420,8 @@ void MetafilePlayer::Stroke(const std::vector<MetaPoint>& points, bool closed) {
     const MetaPoint t = m.Apply(q);
     p.push_back({std::clamp(t.x, -65536.0, 65536.0), std::clamp(t.y, -65536.0, 65536.0)});
   }
-  const double width = PenWidthInPixels();
+  // A pen wider than the picture twice over covers it all the same.
+  const double width = std::min(PenWidthInPixels(), 2.0 * (target_.width + target_.height));
   const std::vector<double> dashes = DashLengths(width);
   if (width > 1.5) {
     StrokeWide(p, closed, dashes, width);
@@ -586,6 +588,14 @@ void MetafilePlayer::StrokeWide(const std::vector<MetaPoint>& points, bool close
     }
     work_ += static_cast<int64_t>(p.size());
   }
+  // Rasterising costs a crossing per edge and row, rows off the picture included: that is
+  // charged first, so a stroke of absurd size stops at the work bound instead of running on.
+  for (const std::vector<Point>& polygon : outline) {
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (Point q : polygon) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+    work_ += (int64_t{bottom} - top) * static_cast<int64_t>(polygon.size()) / 2;
+  }
+  if (Exhausted()) return;
   const std::vector<std::span<const Point>> spans(outline.begin(), outline.end());
   const Region visible = Clipped(Region::Polygons(spans, FillRule::kWinding));
   work_ += VisibleArea(visible);
