@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -167,6 +169,32 @@ void BM_DecodeOfficeEmfFullHd(benchmark::State& state) {
   state.counters["file_kB"] = static_cast<double>(file.size()) / 1e3;
 }
 BENCHMARK(BM_DecodeOfficeEmfFullHd)->Unit(benchmark::kMillisecond);
+
+// The largest metafiles among the fixtures from real producers (tests/data/metafiles), drawn to
+// cover a 1920 x 1080 frame as a show asks. GB_METAFILE_DIR names another folder holding them.
+void ProducerMetafileLoop(benchmark::State& state, const char* name) {
+  const char* dir = std::getenv("GB_METAFILE_DIR");
+  const std::filesystem::path path =
+      (dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(__FILE__).parent_path() / "../../tests/data/metafiles") / name;
+  Result<std::vector<uint8_t>> file = ReadFileBytes(path);
+  if (!file.ok()) {
+    state.SkipWithError(file.message().c_str());
+    return;
+  }
+  static const PictureCodecs codecs = MakeSystemPictureCodecs();
+  DecodeOptions options;
+  options.drawToCover = {1920, 1080};
+  const std::string extension = path.extension().string().substr(1);
+  for (auto _ : state) {
+    Result<Bitmap32> picture = codecs.Decode(extension, *file, options);
+    if (!picture.ok() || picture->width() < 1920) state.SkipWithError("metafile did not decode at 1920 x 1080");
+    benchmark::DoNotOptimize(picture);
+  }
+}
+void BM_DecodeOfficeWmfStrokesFullHd(benchmark::State& state) { ProducerMetafileLoop(state, "strokes.office.wmf"); }
+BENCHMARK(BM_DecodeOfficeWmfStrokesFullHd)->Unit(benchmark::kMillisecond);
+void BM_DecodeInkscapeEmfTextFullHd(benchmark::State& state) { ProducerMetafileLoop(state, "text.inkscape.emf"); }
+BENCHMARK(BM_DecodeInkscapeEmfTextFullHd)->Unit(benchmark::kMillisecond);
 
 // What any decoder of a 12-megapixel picture pays first: a new, zeroed 48 MB bitmap (fresh pages
 // from the system: on some virtual machines this alone is most of the decoding time).

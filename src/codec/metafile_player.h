@@ -4,10 +4,14 @@
 // parses them) turn records into calls of this class; everything here is portable.
 //
 // Every shape becomes a polygon in logical units first, so any mapping (rotation and shear from a
-// world transform included) maps its points exactly; fills and clipping use our regions, pens are
-// stroked as segments. Shapes are not antialiased, as on the system that wrote them. Text is drawn
-// by a MetaTextPainter over the system's fonts, upright (escapement and a rotating world transform
-// move its reference point but do not turn the letters); without a painter text is left out.
+// world transform included) maps its points exactly; fills and clipping use our regions. All
+// polygons of one record or path fill together by the current fill rule, so holes stay holes.
+// Wide pens are stroked as one outline per figure (bands, joins and caps filled together), dashed
+// by their style; pens thinner than a pixel are drawn at their share of a pixel's strength.
+// Shapes are not antialiased, as on the system that wrote them. Bitmaps combine with what is drawn
+// by their raster operation. Text is drawn by a MetaTextPainter over the system's fonts, turned by
+// the font's escapement, right-to-left letters in their visual order; without a painter text is
+// left out.
 #pragma once
 
 #include <array>
@@ -35,11 +39,24 @@ struct MetaTransform {
   MetaTransform Then(const MetaTransform& n) const;  // this first, then n
 };
 
+// Dash kinds of a pen (the metafile's PS_ style values).
+enum class MetaDash : uint32_t { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull, kInsideFrame, kUser, kAlternate };
+enum class MetaCap { kRound, kSquare, kFlat };
+enum class MetaJoin { kRound, kBevel, kMiter };
+
 struct MetaPen {
   bool visible = true;
   double width = 0;  // logical units; 0 is one device pixel
   uint32_t color = 0;  // 0x00BBGGRR
+  MetaDash dash = MetaDash::kSolid;
+  MetaCap cap = MetaCap::kRound;
+  MetaJoin join = MetaJoin::kRound;
+  std::vector<double> userDashes;  // kUser: lengths on, off, on, ... in logical units
 };
+
+// A pen from the metafile's style bits (dash kind, cap, join), width and colour; `userDashes` for
+// the user style.
+MetaPen MakeMetaPen(uint32_t style, double width, uint32_t colorRef, std::vector<double> userDashes = {});
 
 struct MetaBrush {
   bool visible = true;
@@ -54,6 +71,8 @@ struct MetaFont {
   bool underline = false;
   bool strikeOut = false;
   std::string face;  // UTF-8 family name
+  int32_t escapement = 0;  // tenths of a degree, counter-clockwise: the angle of the text's baseline
+  uint8_t charset = 1;     // the character set of 8-bit strings (DEFAULT_CHARSET)
 };
 
 // One run of text as the painter sees it, in target pixels.
@@ -105,6 +124,12 @@ struct MetaText {
   MetaPoint rectA, rectB;   // logical
 };
 
+// The ternary raster operation of a bitmap record: bits 16..23 of its code are the operation's
+// truth table over pattern (bit 2), source (bit 1) and destination (bit 0).
+inline constexpr uint32_t kMetaSrcCopy = 0x00CC0020;
+// One operation on 0x00RRGGBB colours, bit by bit.
+uint32_t MetaRasterOp(uint32_t rop, uint32_t pattern, uint32_t source, uint32_t destination);
+
 enum class MetaMapMode { kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic };
 
 class MetafilePlayer {
@@ -134,6 +159,8 @@ class MetafilePlayer {
   void SelectObject(uint32_t index);  // stock objects have the high bit set
   void DeleteObject(uint32_t index) { objects_.erase(index); }
   void SetPolyFillWinding(bool winding) { state_.winding = winding; }
+  void SetMiterLimit(double limit) { state_.miterLimit = limit; }
+  const MetaFont& font() const { return state_.font; }
 
   // Shapes, in logical units.
   void Polygon(const std::vector<MetaPoint>& points);
@@ -146,8 +173,13 @@ class MetafilePlayer {
   void Ellipse(MetaPoint a, MetaPoint b);
   enum class ArcKind { kArc, kChord, kPie };
   void Arc(MetaPoint a, MetaPoint b, MetaPoint start, MetaPoint end, ArcKind kind);
-  // A decoded bitmap stretched over the logical rectangle at..at+size.
-  void DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView picture);
+  // A decoded bitmap stretched over the logical rectangle at..at+size, combined with what is there
+  // by the raster operation `rop`.
+  void DrawBitmap(MetaPoint at, MetaPoint size, ConstBitmapView picture, uint32_t rop = kMetaSrcCopy);
+  // A raster operation without a source bitmap (the brush and what is there) over the rectangle.
+  void PatternBlt(MetaPoint at, MetaPoint size, uint32_t rop);
+  // A bitmap of straight alpha blended over the rectangle, its alpha scaled by `constantAlpha`.
+  void AlphaBlend(MetaPoint at, MetaPoint size, ConstBitmapView picture, uint8_t constantAlpha);
 
   // Text.
   void SetTextColor(uint32_t colorRef) { state_.textColor = colorRef; }
@@ -181,6 +213,7 @@ class MetafilePlayer {
     MetaPen pen;
     MetaBrush brush;
     bool winding = false;
+    double miterLimit = 10;
     std::optional<Region> clip;  // in target pixels; none = the whole picture
     MetaPoint position;
     MetaFont font;
@@ -205,10 +238,18 @@ class MetafilePlayer {
   Region Clipped(Region r) const;
   int64_t VisibleArea(const Region& r) const;
   void Fill(const Region& r);
+  Region PolygonsRegion(const std::vector<std::vector<MetaPoint>>& polygons) const;
   void FillPolygons(const std::vector<std::vector<MetaPoint>>& polygons);
   void Stroke(const std::vector<MetaPoint>& points, bool closed);
+  void StrokeThin(const std::vector<MetaPoint>& points, const std::vector<double>& dashes, uint32_t strength);
+  void StrokeWide(const std::vector<MetaPoint>& points, bool closed, const std::vector<double>& dashes, double width);
+  std::vector<double> DashLengths(double width) const;
+  std::optional<Rect> BitmapDest(MetaPoint at, MetaPoint size) const;
+  void Combine(Rect dest, const ConstBitmapView* source, uint32_t rop);
+  void BlendRotated(ConstBitmapView coverage, MetaPoint origin, MetaPoint reference, double angle, const Region& visible,
+                    Pixel color);
   void Shape(std::vector<MetaPoint> points, bool fill);
-  void Plot(int32_t x, int32_t y, Pixel color);
+  void Plot(int32_t x, int32_t y, Pixel color, uint32_t strength);
   void PathOut(bool fill, bool stroke);
   double PenWidthInPixels() const;
   void BlendCoverage(ConstBitmapView coverage, Point at, const Region& visible, Pixel color);
@@ -234,6 +275,15 @@ std::pair<int64_t, int64_t> MetafileDrawSize(int64_t width, int64_t height, cons
 // 8-bit strings of the older records read as Windows-1252. A 0 ends the string.
 std::string MetaTextFromUtf16(const std::vector<uint16_t>& units);
 std::string MetaTextFromAnsi(const std::vector<uint8_t>& bytes);
+
+// The code page a font's character set writes its 8-bit strings in (1252 for the default and
+// unknown sets; 0 for the symbol set, whose bytes name the symbol font's own glyphs).
+int MetaCodePage(uint8_t charset);
+
+// Text as it is drawn left to right: runs of right-to-left letters (Hebrew, Arabic) reversed, with
+// the spaces and punctuation between them, numbers inside them kept in their own order. `order`
+// receives, for each drawn position, the index of the code point drawn there.
+std::u32string MetaVisualOrder(const std::u32string& text, std::vector<size_t>* order = nullptr);
 
 // Points on the ellipse inscribed in a..b, counter-clockwise as seen on a y-down screen, from the
 // angle of `from` to the angle of `to` (a whole turn when they are equal), in logical units.

@@ -112,21 +112,27 @@ struct Crossing {
   int32_t dir;  // +1 for an edge going down, -1 going up
 };
 
-// Pixel spans of a polygon under the non-zero winding rule, restricted to rows.
+// Pixel spans of a set of polygons filled together, under the non-zero winding rule or the
+// even-odd rule, restricted to rows. Every polygon's last point joins its first; a hole is a hole
+// because of how the edges of all polygons cross each row together, so this is not the union of
+// the polygons filled one by one.
 // Vertices are brought within +-2^28 first (kCoordMax), which keeps every product below 2^62.
-Region RasterizePolygon(std::span<const Point> points, RowRange rows) {
-  const size_t n = points.size();
-  if (n < 3) return Region();
-  std::vector<Point> pts(points.begin(), points.end());
-  for (Point& p : pts) p = Sane(p);
+Region RasterizePolygons(std::span<const std::span<const Point>> polygons, FillRule rule, RowRange rows) {
+  std::vector<std::vector<Point>> sane;
+  sane.reserve(polygons.size());
   int32_t top = rows.bottom, bottom = rows.top;
-  for (const Point& p : pts) {
-    top = std::min(top, p.y);
-    bottom = std::max(bottom, p.y);
+  for (std::span<const Point> points : polygons) {
+    if (points.size() < 3) continue;
+    std::vector<Point>& pts = sane.emplace_back(points.begin(), points.end());
+    for (Point& p : pts) {
+      p = Sane(p);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
   }
   top = std::max(top, rows.top);
   bottom = std::min(bottom, rows.bottom);
-  if (top >= bottom) return Region();
+  if (sane.empty() || top >= bottom) return Region();
 
   // Bucket the crossings by row (counting sort), then sort each row's few crossings by x.
   const size_t rowCount = static_cast<size_t>(bottom - top);
@@ -135,36 +141,44 @@ Region RasterizePolygon(std::span<const Point> points, RowRange rows) {
     y0 = std::max(std::min(p.y, q.y), top);
     y1 = std::min(std::max(p.y, q.y), bottom);
   };
-  for (size_t i = 0; i < n; ++i) {
-    int32_t y0, y1;
-    edgeRows(pts[i], pts[(i + 1) % n], y0, y1);
-    for (int32_t y = y0; y < y1; ++y) ++start[y - top + 1];
+  for (const std::vector<Point>& pts : sane) {
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+      int32_t y0, y1;
+      edgeRows(pts[i], pts[(i + 1) % n], y0, y1);
+      for (int32_t y = y0; y < y1; ++y) ++start[y - top + 1];
+    }
   }
   for (size_t r = 0; r < rowCount; ++r) start[r + 1] += start[r];
   std::vector<Crossing> crossings(start[rowCount]);
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const Point& p = pts[i];
-    const Point& q = pts[(i + 1) % n];
-    int32_t y0, y1;
-    edgeRows(p, q, y0, y1);
-    if (y0 >= y1) continue;
-    // Row y's centre line 2y + 1 (doubled) meets the edge at doubled x = num / den, and the first
-    // pixel with its doubled centre 2x + 1 at or right of it is ceil((num / den - 1) / 2).
-    int64_t den = int64_t{q.y} - p.y;
-    const int32_t dir = den > 0 ? 1 : -1;
-    const int64_t dx = int64_t{q.x} - p.x;
-    for (int32_t y = y0; y < y1; ++y) {
-      int64_t num = (2 * int64_t{p.x} - 1) * den + (2 * int64_t{y} + 1 - 2 * int64_t{p.y}) * dx;
-      int64_t d = den;
-      if (d < 0) {
-        num = -num;
-        d = -d;
+  for (const std::vector<Point>& pts : sane) {
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Point& p = pts[i];
+      const Point& q = pts[(i + 1) % n];
+      int32_t y0, y1;
+      edgeRows(p, q, y0, y1);
+      if (y0 >= y1) continue;
+      // Row y's centre line 2y + 1 (doubled) meets the edge at doubled x = num / den, and the first
+      // pixel with its doubled centre 2x + 1 at or right of it is ceil((num / den - 1) / 2).
+      int64_t den = int64_t{q.y} - p.y;
+      const int32_t dir = den > 0 ? 1 : -1;
+      const int64_t dx = int64_t{q.x} - p.x;
+      for (int32_t y = y0; y < y1; ++y) {
+        int64_t num = (2 * int64_t{p.x} - 1) * den + (2 * int64_t{y} + 1 - 2 * int64_t{p.y}) * dx;
+        int64_t d = den;
+        if (d < 0) {
+          num = -num;
+          d = -d;
+        }
+        crossings[fill[y - top]++] = {ClampCoord(CeilDiv(num, 2 * d)), dir};
       }
-      crossings[fill[y - top]++] = {ClampCoord(CeilDiv(num, 2 * d)), dir};
     }
   }
 
+  // Inside is a winding number other than zero, or an odd one for the even-odd rule.
+  const int32_t mask = rule == FillRule::kEvenOdd ? 1 : ~0;
   RegionBuilder builder(top, rowCount, crossings.size() / 2);
   for (size_t r = 0; r < rowCount; ++r) {
     builder.NextRow();
@@ -172,13 +186,19 @@ Region RasterizePolygon(std::span<const Point> points, RowRange rows) {
     std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     int32_t winding = 0, spanLeft = 0;
     for (auto c = first; c != last; ++c) {
-      const int32_t before = winding;
+      const bool before = (winding & mask) != 0;
       winding += c->dir;
-      if (before == 0 && winding != 0) spanLeft = c->x;
-      if (before != 0 && winding == 0) builder.Add(spanLeft, c->x);
+      const bool after = (winding & mask) != 0;
+      if (!before && after) spanLeft = c->x;
+      if (before && !after) builder.Add(spanLeft, c->x);
     }
   }
   return builder.Finish();
+}
+
+Region RasterizePolygon(std::span<const Point> points, RowRange rows) {
+  const std::span<const Point> one[] = {points};
+  return RasterizePolygons(one, FillRule::kWinding, rows);
 }
 
 // Rounded rectangle with corner ellipse ew x eh (already clamped to r's size and non-zero),
@@ -299,6 +319,10 @@ Region Region::FromRect(Rect r) {
 }
 
 Region Region::Polygon(std::span<const Point> points) { return RasterizePolygon(points, kAllRows); }
+
+Region Region::Polygons(std::span<const std::span<const Point>> polygons, FillRule rule) {
+  return RasterizePolygons(polygons, rule, kAllRows);
+}
 
 Region Region::Ellipse(Rect r) { return RasterizeEllipse(r, kAllRows); }
 

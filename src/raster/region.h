@@ -13,6 +13,10 @@
 
 namespace gb {
 
+// How overlapping polygons of one shape fill: inside where the edges wind around a point at all
+// (non-zero), or where an odd number of edges lie on each side of it (even-odd).
+enum class FillRule { kWinding, kEvenOdd };
+
 class Region {
  public:
   Region() = default;  // empty
@@ -20,6 +24,9 @@ class Region {
   static Region FromRect(Rect r);
   // Polygon with winding (non-zero) fill; the last point joins the first.
   static Region Polygon(std::span<const Point> points);
+  // Several polygons filled as one shape by `rule`, each closed by itself: holes drawn the other
+  // way round stay holes under the winding rule, as they do in a glyph's outline.
+  static Region Polygons(std::span<const std::span<const Point>> polygons, FillRule rule);
   // Ellipse inscribed in r.
   static Region Ellipse(Rect r);
   // Rounded rectangle r whose corners are quarters of an ellipse ew wide and eh high; ew and eh are

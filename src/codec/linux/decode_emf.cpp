@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ class EmfReader {
  private:
   void PolyPolygon(const Record& r, bool small, bool closed);
   void Bitmap(const Record& r);
+  void Blt(const Record& r, uint32_t type);
+  void ExtPen(const Record& r);
   void Font(const Record& r);
   void Text(const Record& r, bool wide);
 
@@ -114,16 +117,88 @@ void EmfReader::PolyPolygon(const Record& r, bool small, bool closed) {
   }
 }
 
-void EmfReader::Bitmap(const Record& r) {
-  const MetaPoint dest = r.Point32(24);
-  const uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
-  const MetaPoint size = r.Point32(72);
-  if (cbBmi == 0 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return;
-  // A packed DIB: the header and colours, then the bits.
+// The bitmap of a record as a packed DIB: its header and colours at offBmi, its bits at offBits.
+Result<Bitmap32> RecordBitmap(const Record& r, size_t offsets, const PictureCodecs& codecs, BmpAlpha alpha = BmpAlpha::kDeclaredOnly) {
+  const uint32_t offBmi = r.U32(offsets), cbBmi = r.U32(offsets + 4), offBits = r.U32(offsets + 8), cbBits = r.U32(offsets + 12);
+  if (cbBmi == 0 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return Fail("no bitmap");
   std::vector<uint8_t> dib(r.data + offBmi, r.data + offBmi + cbBmi);
   dib.insert(dib.end(), r.data + offBits, r.data + offBits + cbBits);
-  Result<Bitmap32> picture = DecodeBmp(dib, codecs_, {.maxPixels = 1 << 24});
-  if (picture.ok()) player_.DrawBitmap(dest, size, *picture);  // a damaged bitmap record draws nothing
+  return DecodeBmp(dib, codecs, {.bmpAlpha = alpha, .maxPixels = 1 << 24});
+}
+
+// The part of a source bitmap a record names, or the whole of it when the part is not inside.
+ConstBitmapView SourcePart(const Bitmap32& picture, MetaPoint at, MetaPoint size) {
+  const Rect part{static_cast<int32_t>(at.x), static_cast<int32_t>(at.y), static_cast<int32_t>(at.x + size.x),
+                  static_cast<int32_t>(at.y + size.y)};
+  if (part.left < 0 || part.top < 0 || part.right > picture.width() || part.bottom > picture.height() || part.right <= part.left ||
+      part.bottom <= part.top) {
+    return picture;
+  }
+  const ConstBitmapView whole = picture;
+  return {whole.Row(part.top) + part.left, whole.pitch, part.right - part.left, part.bottom - part.top};
+}
+
+// Straight alpha from the premultiplied pixels ALPHABLEND's bitmaps hold.
+void Unpremultiply(Bitmap32& picture) {
+  for (int32_t y = 0; y < picture.height(); ++y) {
+    for (Pixel& p : std::span(picture.Row(y), static_cast<size_t>(picture.width()))) {
+      const uint32_t a = p >> 24;
+      if (a == 0 || a == 255) continue;
+      const auto channel = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift & 0xFF) * 255 + a / 2) / a); };
+      p = a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    }
+  }
+}
+
+void EmfReader::Bitmap(const Record& r) {
+  // STRETCHDIBITS: destination, source position and size, the bitmap, colour use, raster
+  // operation, destination size. Its source position counts from the bitmap's bottom: drawn whole.
+  const MetaPoint dest = r.Point32(24), size = r.Point32(72);
+  const uint32_t rop = r.U32(68);
+  Result<Bitmap32> picture = RecordBitmap(r, 48, codecs_);
+  if (picture.ok()) player_.DrawBitmap(dest, size, *picture, rop);  // a damaged bitmap record draws nothing
+}
+
+// BITBLT, STRETCHBLT and ALPHABLEND: destination and size, the operation (or blend), source
+// position, its transform and colour, colour use, the bitmap, and the source size (not BITBLT).
+void EmfReader::Blt(const Record& r, uint32_t type) {
+  if (!r.Has(0, 100)) return;
+  const MetaPoint dest = r.Point32(24), size = r.Point32(32), source = r.Point32(44);
+  const uint32_t operation = r.U32(40);
+  const bool stretched = type != U_EMR_BITBLT && r.Has(100, 8);
+  // BITBLT's source part is as large as its destination in the source's own units, which the
+  // record does not give: a part is cut out only where it starts away from the corner.
+  const bool whole = !stretched && source.x == 0 && source.y == 0;
+  const MetaPoint sourceSize = stretched ? r.Point32(100) : whole ? MetaPoint{1e9, 1e9} : size;
+  if (type == U_EMR_ALPHABLEND) {
+    // The blend: operation, flags, constant alpha, and whether the source has its own alpha.
+    const uint8_t constantAlpha = static_cast<uint8_t>(operation >> 16);
+    const bool sourceAlpha = (operation >> 24 & 1) != 0;
+    Result<Bitmap32> picture = RecordBitmap(r, 84, codecs_, sourceAlpha ? BmpAlpha::kFourthByte : BmpAlpha::kDeclaredOnly);
+    if (!picture.ok()) return;
+    if (sourceAlpha) Unpremultiply(*picture);
+    player_.AlphaBlend(dest, size, SourcePart(*picture, source, sourceSize), constantAlpha);
+    return;
+  }
+  if (r.U32(88) == 0) {
+    player_.PatternBlt(dest, size, operation);  // no source: the brush and what is there
+    return;
+  }
+  Result<Bitmap32> picture = RecordBitmap(r, 84, codecs_);
+  if (picture.ok()) player_.DrawBitmap(dest, size, SourcePart(*picture, source, sourceSize), operation);
+}
+
+// U_EXTLOGPEN after the bitmap offsets: style, width, brush style, colour, hatch, then the user
+// style's dash lengths. A cosmetic pen is one pixel wide, a hollow-brushed one draws nothing.
+void EmfReader::ExtPen(const Record& r) {
+  if (!r.Has(28, 24)) return;
+  const uint32_t style = r.U32(28), count = r.U32(48);
+  std::vector<double> dashes;
+  for (uint32_t i = 0; i < count && i < 64 && r.Has(52 + 4 * size_t{i}, 4); ++i) dashes.push_back(r.U32(52 + 4 * size_t{i}));
+  const bool geometric = (style & U_PS_GEOMETRIC) != 0;
+  MetaPen pen = MakeMetaPen(style, geometric ? double(r.U32(32)) : 0, r.U32(40), std::move(dashes));
+  if (r.U32(36) == U_BS_NULL) pen.visible = false;
+  player_.CreatePen(r.U32(8), std::move(pen));
 }
 
 void EmfReader::Font(const Record& r) {
@@ -132,7 +207,9 @@ void EmfReader::Font(const Record& r) {
   if (!r.Has(12, 92)) return;
   MetaFont font;
   font.height = r.I32(12);
+  font.escapement = r.I32(20);
   font.weight = r.I32(28);
+  font.charset = r.data[35];
   font.italic = r.data[32] != 0;
   font.underline = r.data[33] != 0;
   font.strikeOut = r.data[34] != 0;
@@ -161,7 +238,7 @@ void EmfReader::Text(const Record& r, bool wide) {
       for (uint32_t i = 0; i < count; ++i) units[i] = static_cast<uint16_t>(r.I16(stringAt + 2 * size_t{i}));
       text.utf8 = MetaTextFromUtf16(units);
     } else {
-      text.utf8 = MetaTextFromAnsi({r.data + stringAt, r.data + stringAt + count});
+      text.utf8 = MetaTextFromCharset({r.data + stringAt, r.data + stringAt + count}, player_.font().charset);
     }
     // One advance per character unit (with vertical ones between them when asked); a character
     // that takes two UTF-16 units has the advances of both.
@@ -230,18 +307,10 @@ void EmfReader::Play(const Record& r, uint32_t type) {
     case U_EMR_SAVEDC: player_.SaveState(); break;
     case U_EMR_RESTOREDC: player_.RestoreState(r.I32(8)); break;
     case U_EMR_SETPOLYFILLMODE: player_.SetPolyFillWinding(r.U32(8) == U_WINDING); break;
-    case U_EMR_CREATEPEN: {
-      // U_LOGPEN: style, width (a point, x counts), colour.
-      const uint32_t style = r.U32(12);
-      player_.CreatePen(r.U32(8), {(style & 0xF) != U_PS_NULL, double(r.I32(16)), r.U32(24)});
-      break;
-    }
-    case U_EMR_EXTCREATEPEN: {
-      // U_EXTLOGPEN after the bitmap offsets: style, width, brush style, colour.
-      const uint32_t style = r.U32(28);
-      player_.CreatePen(r.U32(8), {(style & 0xF) != U_PS_NULL, double(r.U32(32)), r.U32(40)});
-      break;
-    }
+    // U_LOGPEN: style, width (a point, x counts), colour.
+    case U_EMR_CREATEPEN: player_.CreatePen(r.U32(8), MakeMetaPen(r.U32(12), double(r.I32(16)), r.U32(24))); break;
+    case U_EMR_EXTCREATEPEN: ExtPen(r); break;
+    case U_EMR_SETMITERLIMIT: player_.SetMiterLimit(r.U32(8)); break;
     case U_EMR_CREATEBRUSHINDIRECT:
       // Hatched brushes fill with their colour (hatching is not drawn); a hollow brush fills nothing.
       player_.CreateBrush(r.U32(8), {r.U32(12) != U_BS_NULL, r.U32(16)});
@@ -258,6 +327,9 @@ void EmfReader::Play(const Record& r, uint32_t type) {
     case U_EMR_STROKEANDFILLPATH: player_.StrokeAndFillPath(); break;
     case U_EMR_SELECTCLIPPATH: player_.SelectClipPath(); break;
     case U_EMR_STRETCHDIBITS: Bitmap(r); break;
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_ALPHABLEND: Blt(r, type); break;
     case U_EMR_EXTCREATEFONTINDIRECTW: Font(r); break;
     case U_EMR_SETTEXTCOLOR: player_.SetTextColor(r.U32(8)); break;
     case U_EMR_SETBKCOLOR: player_.SetBackgroundColor(r.U32(8)); break;
@@ -312,6 +384,12 @@ Result<Bitmap32> DecodeEmf(Bytes data, const DecodeOptions& options, const Pictu
     const Record r{data.data() + at, 0};
     const uint32_t type = r.U32(0), size = r.U32(4);
     if (size < 8 || size % 4 != 0 || size > data.size() - at) return Fail("damaged EMF file: bad record size");
+    if (type == U_EMR_ALPHABLEND) {
+      // Beyond the validator's records: its fixed part is checked here, its bitmap by Has().
+      if (size >= 108 && n > 0) reader.Play(Record{data.data() + at, size}, type);
+      at += size;
+      continue;
+    }
     if (type < U_EMR_MIN || type > kLastValidatedType) {
       at += size;
       continue;

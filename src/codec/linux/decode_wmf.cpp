@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,29 @@ namespace {
 
 constexpr uint32_t kMaxRecords = 4'000'000;
 
+// The bytes of each character of an 8-bit string up to its end or a 0: two for a lead byte of the
+// double-byte code pages (Japanese, Korean, Chinese), else one.
+std::vector<size_t> CharacterBytes(const uint8_t* bytes, size_t length, uint8_t charset) {
+  struct Leads {
+    int codePage;
+    uint8_t ranges[3][2];
+  };
+  static constexpr Leads kLeads[] = {{932, {{0x81, 0x9F}, {0xE0, 0xFC}, {0, 0}}}, {936, {{0x81, 0xFE}, {0, 0}, {0, 0}}},
+                                     {949, {{0x81, 0xFE}, {0, 0}, {0, 0}}},        {950, {{0x81, 0xFE}, {0, 0}, {0, 0}}},
+                                     {1361, {{0x84, 0xD3}, {0xD8, 0xDE}, {0xE0, 0xF9}}}};
+  const int codePage = MetaCodePage(charset);
+  const auto leads = std::find_if(std::begin(kLeads), std::end(kLeads), [&](const Leads& l) { return l.codePage == codePage; });
+  std::vector<size_t> out;
+  for (size_t i = 0; i < length && bytes[i] != 0;) {
+    bool lead = false;
+    for (size_t k = 0; leads != std::end(kLeads) && k < 3; ++k) lead |= bytes[i] >= leads->ranges[k][0] && bytes[i] <= leads->ranges[k][1] && leads->ranges[k][1] != 0;
+    const size_t n = lead && i + 1 < length ? 2 : 1;
+    out.push_back(n);
+    i += n;
+  }
+  return out;
+}
+
 enum : uint16_t {
   kEof = 0x0000, kSetPolyFillMode = 0x0106, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C, kLineTo = 0x0213,
   kMoveTo = 0x0214, kExcludeClipRect = 0x0415, kIntersectClipRect = 0x0416, kEllipse = 0x0418, kRectangle = 0x041B,
@@ -34,7 +58,7 @@ enum : uint16_t {
   kCreatePatternBrush = 0x01F9, kDibCreatePatternBrush = 0x0142, kCreateRegion = 0x06FF, kPolygon = 0x0324,
   kPolyline = 0x0325, kPolyPolygon = 0x0538, kArc = 0x0817, kPie = 0x081A, kChord = 0x0830, kStretchDib = 0x0F43,
   kDibStretchBlt = 0x0B41, kSetBkColor = 0x0201, kSetBkMode = 0x0102, kSetTextAlign = 0x012E,
-  kSetTextColor = 0x0209, kTextOut = 0x0521, kExtTextOut = 0x0A32,
+  kSetTextColor = 0x0209, kTextOut = 0x0521, kExtTextOut = 0x0A32, kDibBitBlt = 0x0940, kPatBlt = 0x061D,
 };
 constexpr uint16_t kOptionOpaque = 0x0002, kOptionClipped = 0x0004;
 
@@ -76,7 +100,7 @@ class WmfReader {
     *free = true;
     return free - used_.begin();
   }
-  void Bitmap(const Record& r, size_t bitsWord, bool hasColourUse);
+  void Bitmap(const Record& r, size_t sourceWord, bool stretched);
   void Font(const Record& r);
   void Text(const Record& r);
   void ExtText(const Record& r);
@@ -86,16 +110,39 @@ class WmfReader {
   std::vector<bool> used_;
 };
 
-void WmfReader::Bitmap(const Record& r, size_t firstWord, bool hasColourUse) {
-  // ..., destination height, width, y, x, then the DIB. firstWord is the source height's index.
-  const size_t dest = firstWord + 4;
+// The bitmap records: the raster operation (two words), for STRETCHDIB the colour use, the source
+// part (height and width when stretched, then y and x), the destination (height, width, y, x),
+// then the DIB. The blits may come without a bitmap, one word longer instead (a reserved word
+// before the destination): the operation then takes the brush and what is there.
+void WmfReader::Bitmap(const Record& r, size_t sourceWord, bool stretched) {
+  const uint32_t rop = r.Dword(0);
+  const bool withBitmap = r.size / 2 != static_cast<size_t>(r.Function() >> 8) + 3;
+  const size_t positionWord = sourceWord + (stretched ? 2 : 0);
+  const size_t dest = positionWord + 2 + (withBitmap ? 0 : 1);
+  const MetaPoint sourceAt{double(r.Word(positionWord + 1)), double(r.Word(positionWord))};
   const MetaPoint size{double(r.Word(dest + 1)), double(r.Word(dest))};
   const MetaPoint at{double(r.Word(dest + 3)), double(r.Word(dest + 2))};
+  const MetaPoint sourceSize = stretched ? MetaPoint{double(r.Word(sourceWord + 1)), double(r.Word(sourceWord))} : size;
+  if (!withBitmap) {
+    player_.PatternBlt(at, size, rop);
+    return;
+  }
   const size_t dibAt = 6 + 2 * (dest + 4);
-  (void)hasColourUse;
   if (!r.Has(dibAt, 40)) return;
   Result<Bitmap32> picture = DecodeBmp(Bytes(r.data + dibAt, r.size - dibAt), codecs_, {.maxPixels = 1 << 24});
-  if (picture.ok()) player_.DrawBitmap(at, size, *picture);  // a damaged bitmap record draws nothing
+  if (!picture.ok()) return;  // a damaged bitmap record draws nothing
+  // STRETCHDIB counts its source position from the bitmap's bottom: it is drawn whole.
+  // DIBBITBLT's part is as large as its destination in the bitmap's own pixels, which the record
+  // does not give: a part is cut out only where it starts away from the corner.
+  const bool part = r.Function() != kStretchDib && (stretched || sourceAt.x != 0 || sourceAt.y != 0);
+  const Rect piece{static_cast<int32_t>(sourceAt.x), static_cast<int32_t>(sourceAt.y), static_cast<int32_t>(sourceAt.x + sourceSize.x),
+                   static_cast<int32_t>(sourceAt.y + sourceSize.y)};
+  ConstBitmapView source = *picture;
+  if (part && piece.left >= 0 && piece.top >= 0 && piece.right <= source.width && piece.bottom <= source.height &&
+      piece.right > piece.left && piece.bottom > piece.top) {
+    source = {source.Row(piece.top) + piece.left, source.pitch, piece.right - piece.left, piece.bottom - piece.top};
+  }
+  player_.DrawBitmap(at, size, source, rop);
 }
 
 void WmfReader::Font(const Record& r) {
@@ -105,10 +152,13 @@ void WmfReader::Font(const Record& r) {
   if (slot < 0) return;
   MetaFont font;
   font.height = r.Word(0);
+  font.escapement = r.Word(2);
   font.weight = r.Word(4);
   if (r.Has(16, 2)) font.italic = r.data[16] != 0, font.underline = r.data[17] != 0;
   if (r.Has(18, 1)) font.strikeOut = r.data[18] != 0;
-  if (r.Has(24, 1)) font.face = MetaTextFromAnsi({r.data + 24, r.data + std::min<size_t>(r.size, 24 + 32)});
+  if (r.Has(19, 1)) font.charset = r.data[19];
+  // The face name is written in the font's own character set too (a Japanese face's name is).
+  if (r.Has(24, 1)) font.face = MetaTextFromCharset({r.data + 24, r.data + std::min<size_t>(r.size, 24 + 32)}, font.charset);
   player_.CreateFont(static_cast<uint32_t>(slot), std::move(font));
 }
 
@@ -119,7 +169,7 @@ void WmfReader::Text(const Record& r) {
   if (!r.Has(8, length)) return;
   MetaText text;
   text.reference = r.PointYX(after);
-  text.utf8 = MetaTextFromAnsi({r.data + 8, r.data + 8 + length});
+  text.utf8 = MetaTextFromCharset({r.data + 8, r.data + 8 + length}, player_.font().charset);
   player_.Text(text);
 }
 
@@ -140,10 +190,17 @@ void WmfReader::ExtText(const Record& r) {
     text.rectB = {double(r.Word(6)), double(r.Word(7))};
   }
   if (length > 0 && r.Has(stringAt, length)) {
-    text.utf8 = MetaTextFromAnsi({r.data + stringAt, r.data + stringAt + length});
+    const uint8_t charset = player_.font().charset;
+    text.utf8 = MetaTextFromCharset({r.data + stringAt, r.data + stringAt + length}, charset);
+    // One advance per byte: a character of two bytes (the East Asian code pages) takes both.
     const size_t advancesWord = stringWord + (length + 1) / 2;
     if (r.Has(6 + 2 * advancesWord, 2 * length)) {
-      for (size_t i = 0; i < length; ++i) text.advances.push_back(r.Word(advancesWord + i));
+      size_t byte = 0;
+      for (const size_t bytes : CharacterBytes(r.data + stringAt, length, charset)) {
+        double advance = 0;
+        for (size_t k = 0; k < bytes && byte < length; ++k) advance += r.Word(advancesWord + byte++);
+        text.advances.push_back(advance);
+      }
     }
   }
   player_.Text(text);
@@ -187,8 +244,9 @@ void WmfReader::Play(const Record& r) {
     case kSaveDc: player_.SaveState(); break;
     case kRestoreDc: player_.RestoreState(r.Word(0)); break;
     case kCreatePen: {
+      // Style, width (a point, x counts), colour.
       const int64_t slot = NewObject();
-      if (slot >= 0) player_.CreatePen(static_cast<uint32_t>(slot), {(r.Word(0) & 0xF) != 5, double(r.Word(1)), r.Dword(3)});
+      if (slot >= 0) player_.CreatePen(static_cast<uint32_t>(slot), MakeMetaPen(static_cast<uint16_t>(r.Word(0)), r.Word(1), r.Dword(3)));
       break;
     }
     case kCreateBrush: {
@@ -215,8 +273,10 @@ void WmfReader::Play(const Record& r) {
       player_.DeleteObject(index);
       break;
     }
-    case kStretchDib: Bitmap(r, 3, true); break;      // rop (2 words), colour use, then the source
-    case kDibStretchBlt: Bitmap(r, 2, false); break;  // rop (2 words), then the source
+    case kStretchDib: Bitmap(r, 3, true); break;
+    case kDibStretchBlt: Bitmap(r, 2, true); break;
+    case kDibBitBlt: Bitmap(r, 2, false); break;
+    case kPatBlt: player_.PatternBlt(r.PointYX(4), r.PointYX(2), r.Dword(0)); break;
     default: break;  // not drawn: palettes, escapes, and the rest
   }
 }
