@@ -36,15 +36,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 
 # The transition engine shares state between the main thread and its worker: the tests that run
-# the worker (every effect among them), and the headless back end's, run once more under
-# ThreadSanitizer, in a build of their own.
+# the worker (every effect among them, and two engines side by side), and the headless back end's,
+# run once more under ThreadSanitizer, in a build of their own.
 stage "3. the threaded parts under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMMERBOX_SANITIZE=thread \
   -DGLIMMERBOX_WERROR=$werror -DGLIMMERBOX_BENCH=OFF -DGLIMMERBOX_SDL=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target trans_tests platform_tests slideshow_tests codec_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/trans_tests --gtest_brief=1 \
-  --gtest_filter='StartTransition*:*StopRequest*:Failures*:Shutdown*:*ThreadedAgainstInline*'
+  --gtest_filter='StartTransition*:*StopRequest*:Failures*:Shutdown*:*ThreadedAgainstInline*:*TwoEngines*'
 build-tsan/tests/platform_tests --gtest_brief=1
 # The show decodes its next picture ahead on a worker while the main thread draws and decodes.
 build-tsan/tests/slideshow_tests --gtest_brief=1 --gtest_filter='*Prefetch*'

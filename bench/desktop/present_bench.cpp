@@ -115,7 +115,7 @@ void RunPacing(benchmark::State& state, SdlWindow& window) {
   const Size size = window.buffer().size();
   const int32_t steps = (size.width / 4) / 4 * 4;
   SystemClock clock;
-  TransPlatform platform(*d.loop, clock);
+  TransitionEngine engine(*d.loop, clock);
   Bitmap32 frames[2] = {Bitmap32(size), Bitmap32(size)};
   frames[0].Fill(0xFF20406Au);
   frames[1].Fill(0xFFE0C080u);
@@ -125,17 +125,17 @@ void RunPacing(benchmark::State& state, SdlWindow& window) {
   // Effects take their own number of steps (some 2N + 1 and more): count the pacing waits.
   TransObserver counter;
   counter.onWait = [&stepsTaken] { ++stepsTaken; };
-  SetTransObserver(std::move(counter));
+  engine.SetTransObserver(std::move(counter));
   for (auto _ : state) {
     bool done = false;
     const auto t0 = std::chrono::steady_clock::now();
-    StartTransition(window, frames[taken % 2], effect, kInterval, steps, false, [&] { done = true; });
+    engine.StartTransition(window, frames[taken % 2], effect, kInterval, steps, false, [&] { done = true; });
     while (!done) d.loop->PumpOnce(1000);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++taken;
     ++stepsTaken;  // no wait follows the last step
   }
-  SetTransObserver({});
+  engine.SetTransObserver({});
   const double ideal = static_cast<double>(stepsTaken) * kInterval / 1000.0;
   state.counters["steps"] = static_cast<double>(stepsTaken) / taken;
   state.counters["steps_per_s"] = static_cast<double>(stepsTaken) / seconds;

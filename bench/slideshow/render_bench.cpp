@@ -99,7 +99,7 @@ std::string MakeMaskBmp(int32_t w, int32_t h) {
 // A saver run's rendering side, set up as the main window would.
 class Rig {
  public:
-  Rig(int32_t items, bool withMask, int32_t sizeMode = 0) : transPlatform_(mainThread_, clock_) {
+  Rig(int32_t items, bool withMask, int32_t sizeMode = 0) : engine_(mainThread_, clock_) {
     dir_ = std::filesystem::temp_directory_path() / ("gb-render-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "tmp");
     PackageContent content;
@@ -151,7 +151,7 @@ class Rig {
     window_.Image32.canvas = screen_.get();
     window_.clientSize = kScreen;
     window_.screenSize = kScreen;
-    renderer_ = std::make_unique<ItemRenderer>(show_, window_, *fonts_, codecs_);
+    renderer_ = std::make_unique<ItemRenderer>(show_, window_, engine_, *fonts_, codecs_);
   }
   ~Rig() {
     std::error_code ignored;
@@ -170,7 +170,7 @@ class Rig {
   PumpMainThread mainThread_;
   VirtualClock clock_;
   std::unique_ptr<HeadlessScreen> screen_;
-  TransPlatform transPlatform_;
+  TransitionEngine engine_;
   std::filesystem::path dir_;
   Show show_;
   WindowState window_;

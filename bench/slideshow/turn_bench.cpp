@@ -58,7 +58,7 @@ const FormatFile& Photo(int64_t f) {
 // Two items, a small one on show and the photograph next, fitted to the screen, with the overlay.
 class TurnRig {
  public:
-  explicit TurnRig(const FormatFile& photo) : transPlatform_(mainThread_, clock_) {
+  explicit TurnRig(const FormatFile& photo) : engine_(mainThread_, clock_) {
     dir_ = std::filesystem::temp_directory_path() / ("gb-turn-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "tmp");
     PackageContent content;
@@ -91,7 +91,7 @@ class TurnRig {
     window_.Image32.canvas = screen_.get();
     window_.clientSize = kScreen;
     window_.screenSize = kScreen;
-    renderer_ = std::make_unique<ItemRenderer>(show_, window_, *fonts_, codecs_);
+    renderer_ = std::make_unique<ItemRenderer>(show_, window_, engine_, *fonts_, codecs_);
   }
   ~TurnRig() {
     std::error_code ignored;
@@ -119,7 +119,7 @@ class TurnRig {
   PumpMainThread mainThread_;
   VirtualClock clock_;
   std::unique_ptr<HeadlessScreen> screen_;
-  TransPlatform transPlatform_;
+  TransitionEngine engine_;
   std::filesystem::path dir_;
   Show show_;
   WindowState window_;

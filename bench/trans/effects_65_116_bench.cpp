@@ -71,18 +71,18 @@ void RunFamily(TTransThread& t, Screen& screen, int32_t effect, int32_t w, int32
 
 // Step times of one run of the family: CPU ms from the family's start (or the previous wait) to
 // each wait, and from the last wait to the family's return.
-std::vector<double> StepTimes(Screen& screen, const Bitmap32& newFrame, int32_t effect, int32_t w, int32_t h,
-                              int32_t n) {
+std::vector<double> StepTimes(TransitionEngine& engine, Screen& screen, const Bitmap32& newFrame, int32_t effect,
+                              int32_t w, int32_t h, int32_t n) {
   std::vector<double> laps;
-  SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }, {}});
+  engine.SetTransObserver({{}, [&] { laps.push_back(CpuMs()); }, {}});
   Random::Shared().Seed(1);
-  TTransThread t(effect, screen, newFrame, 9, TTransThread::Mode::Inline);
-  TransStop.store(false);
-  TransSteps.store(n);
+  TTransThread t(engine, effect, screen, newFrame, 9, TTransThread::Mode::Inline);
+  engine.TransStop.store(false);
+  engine.TransSteps.store(n);
   const double start = CpuMs();
   RunFamily(t, screen, effect, w, h);
   laps.push_back(CpuMs());
-  SetTransObserver({});
+  engine.SetTransObserver({});
   std::vector<double> steps;
   double previous = start;
   for (double lap : laps) {
@@ -98,7 +98,7 @@ void BM_Effect(benchmark::State& state, int32_t effect, int32_t w, int32_t h, in
   const int32_t n = Div(Div(w, 4), 4) * 4;
   PumpMainThread mainThread;
   VirtualClock clock;
-  TransPlatform platform(mainThread, clock);
+  TransitionEngine engine(mainThread, clock);
   HeadlessScreen screen(w, h);
   const Bitmap32 oldFrame = Picture(w, h, 0x11);
   const Bitmap32 newFrame = Picture(w, h, 0xEE);
@@ -108,7 +108,7 @@ void BM_Effect(benchmark::State& state, int32_t effect, int32_t w, int32_t h, in
     std::vector<double> best;
     for (int run = 0; run < runs; ++run) {
       screen.bitmap() = oldFrame;
-      const std::vector<double> steps = StepTimes(screen, newFrame, effect, w, h, n);
+      const std::vector<double> steps = StepTimes(engine, screen, newFrame, effect, w, h, n);
       if (best.empty()) best = steps;
       for (size_t k = 0; k < best.size() && k < steps.size(); ++k) best[k] = std::min(best[k], steps[k]);
     }

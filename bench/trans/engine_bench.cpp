@@ -35,7 +35,7 @@ class NullScreen final : public Screen {
 struct Engine {
   PumpMainThread pump;
   VirtualClock clock;
-  TransPlatform platform{pump, clock};
+  TransitionEngine trans{pump, clock};
   Bitmap32 frame{kWidth, kHeight};
 };
 
@@ -50,17 +50,17 @@ void TimeTransitions(benchmark::State& state, Engine& engine, Screen& screen, in
     const Rect r = dst.Normalized().Intersected(Rect::FromSize(kWidth, kHeight));
     if (!r.IsEmpty()) *bytes += int64_t{r.width()} * r.height() * 4;
   };
-  SetTransObserver(std::move(o));
+  engine.trans.SetTransObserver(std::move(o));
   for (auto _ : state) {
     state.PauseTiming();
-    TransStop = false;
-    TransSteps = kSteps;
-    TTransThread transition(effect, screen, engine.frame, 9, TTransThread::Mode::Inline);
+    engine.trans.TransStop = false;
+    engine.trans.TransSteps = kSteps;
+    TTransThread transition(engine.trans, effect, screen, engine.frame, 9, TTransThread::Mode::Inline);
     state.ResumeTiming();
     transition.Execute();
     ++*steps;  // no wait follows the last step
   }
-  SetTransObserver({});
+  engine.trans.SetTransObserver({});
 }
 
 void EngineWork(benchmark::State& state) {
@@ -98,11 +98,12 @@ void PaintReplay(benchmark::State& state) {
   std::vector<Paint> paints;
   TransObserver o;
   o.onPaint = [&paints](TTransThread::Painter, Rect src, Rect dst) { paints.push_back({src, dst}); };
-  SetTransObserver(std::move(o));
-  TransStop = false;
-  TransSteps = kSteps;
-  TTransThread(static_cast<int32_t>(state.range(0)), screen, engine.frame, 9, TTransThread::Mode::Inline).Execute();
-  SetTransObserver({});
+  engine.trans.SetTransObserver(std::move(o));
+  engine.trans.TransStop = false;
+  engine.trans.TransSteps = kSteps;
+  TTransThread(engine.trans, static_cast<int32_t>(state.range(0)), screen, engine.frame, 9, TTransThread::Mode::Inline)
+      .Execute();
+  engine.trans.SetTransObserver({});
   int64_t bytes = 0;
   for (const Paint& p : paints) {
     const Rect r = p.dst.Normalized().Intersected(Rect::FromSize(kWidth, kHeight));
@@ -121,7 +122,7 @@ void SetUp(benchmark::State& state) {
   Engine engine;
   HeadlessScreen screen(kWidth, kHeight);
   for (auto _ : state) {
-    TTransThread transition(1, screen, engine.frame, 9, TTransThread::Mode::Inline);
+    TTransThread transition(engine.trans, 1, screen, engine.frame, 9, TTransThread::Mode::Inline);
     benchmark::DoNotOptimize(transition.FWorkFrame.data());
   }
 }

@@ -12,14 +12,15 @@
 #include "platform/screen.h"
 #include "settings/config_panel.h"
 #include "settings/panel_preview.h"
+#include "trans/trans.h"
 
 namespace gb {
 
 class EffectPreview {
  public:
   // screen is the preview surface (kPreviewSize); list is the panel's effect list, whose
-  // highlighted entry is the effect played. Both outlive this object.
-  EffectPreview(EventLoop& loop, Screen& screen, const EffectList& list);
+  // highlighted entry is the effect played; engine runs the previews. All outlive this object.
+  EffectPreview(EventLoop& loop, TransitionEngine& engine, Screen& screen, const EffectList& list);
   ~EffectPreview();
   EffectPreview(const EffectPreview&) = delete;
   EffectPreview& operator=(const EffectPreview&) = delete;
@@ -40,6 +41,7 @@ class EffectPreview {
   std::function<void(const PreviewStart&)> onEnded;
 
  private:
+  TransitionEngine& engine_;
   Screen& screen_;
   const EffectList& list_;
   std::unique_ptr<Timer> timer_;

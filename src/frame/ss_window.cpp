@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "base/path_text.h"
 #include "base/random.h"
@@ -17,16 +16,12 @@ namespace {
 
 constexpr const char* kDefaultTitle = "Screen Saver";
 
-void RemoveQuietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 }  // namespace
 
-TSSWindow::TSSWindow(const RoleChoice& role, SaverServices services, std::filesystem::path exeName, Window& mainWindow)
-    : role_(role), services_(std::move(services)), mainWindow_(mainWindow),
-      driver_(services_, std::move(exeName), mainWindow, role.role == Role::Preview) {
+TSSWindow::TSSWindow(const RoleChoice& role, SaverServices services, TransitionEngine& engine,
+                     std::filesystem::path exeName, Window& mainWindow)
+    : role_(role), services_(std::move(services)), engine_(engine), mainWindow_(mainWindow),
+      driver_(services_, engine, std::move(exeName), mainWindow, role.role == Role::Preview) {
   // The host's mode events: a preview is a saver too.
   isPreview_ = role_.role == Role::Preview;
   isSaver_ = role_.role == Role::Saver || isPreview_;
@@ -216,7 +211,7 @@ void TSSWindow::Resume() {
 
 void TSSWindow::FinishScreenSaver(bool check) {
   if (closed_) return;
-  if (check && !TransBusy) {
+  if (check && !engine_.TransBusy) {
     Suspend();
     // The host's password check: it shows the cursor first. There is no screen-saver password on
     // this platform, so the saver may always close.
@@ -226,9 +221,9 @@ void TSSWindow::FinishScreenSaver(bool check) {
   if (!check) return;
   // The player stops first, with its notice off, and its file goes.
   driver_.ClosePlayer();
-  if (TransBusy) {
-    TransStop = true;
-    TransClosing = true;
+  if (engine_.TransBusy) {
+    engine_.TransStop = true;
+    engine_.TransClosing = true;
     return;
   }
   FormClose();
@@ -246,7 +241,7 @@ void TSSWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
   focusTimer_->SetEnabled(false);
-  TransStop = true;
+  engine_.TransStop = true;
   if (isSaver_ && !isPreview_) driver_.ClosePlayer();
   driver_.Stop();
   mainWindow_.SetInputHandler(nullptr);
@@ -254,10 +249,9 @@ void TSSWindow::FormClose() {
   const Show& show = driver_.show();
   mainWindow_.Hide();
   services_.desktop->ShowCursor(true);
-  if (!show.tempDir.empty()) RemoveQuietly(show.tempDir / "SSDATA.DAT");
   if (!isPreview_) {
     if (!show.tempDir.empty() && show.MelodyIndex >= 0 && show.MelodyIndex < static_cast<int32_t>(show.Melodies.size())) {
-      RemoveQuietly(show.TempFile("SSSND", show.Melodies[show.MelodyIndex].Ext));
+      RemoveTempFile(show.TempFile("SSSND", show.Melodies[show.MelodyIndex].Ext));
     }
     if (isSaver_ && !exitLink_.empty()) services_.shell->Open(exitLink_);
     // Settings that could not be read are not written: that would put the panel's defaults over

@@ -4,7 +4,7 @@
 // operations here only pass to it.
 //
 // Everything here runs on the main thread; the only other thread is the transition engine's
-// worker, met through its flags (trans.h) and its end notice.
+// worker, met through the flags of the engine the run hands in (trans.h) and its end notice.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,16 @@
 #include "settings/settings.h"
 #include "settings/user_settings.h"
 #include "slideshow/slideshow_driver.h"
+#include "trans/trans.h"
 
 namespace gb {
 
 class TSSWindow {
  public:
   // mainWindow is the window of the role: full screen, a host's window or the panel's surface.
-  TSSWindow(const RoleChoice& role, SaverServices services, std::filesystem::path exeName, Window& mainWindow);
+  // engine runs the show's transitions; it and the window outlive this object.
+  TSSWindow(const RoleChoice& role, SaverServices services, TransitionEngine& engine, std::filesystem::path exeName,
+            Window& mainWindow);
   ~TSSWindow();
   TSSWindow(const TSSWindow&) = delete;
   TSSWindow& operator=(const TSSWindow&) = delete;
@@ -98,6 +101,7 @@ class TSSWindow {
 
   RoleChoice role_;
   SaverServices services_;
+  TransitionEngine& engine_;
   Window& mainWindow_;
   SlideshowDriver driver_;
   std::string exitLink_;

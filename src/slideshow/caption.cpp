@@ -1,5 +1,6 @@
 #include "slideshow/caption.h"
 
+#include <algorithm>
 #include <string>
 
 #include "raster/draw.h"
@@ -93,15 +94,14 @@ Result<Rect> DrawItemCaption(BitmapView frame, FontEngine& fonts, Size screen, c
   return DrawCaption(frame, fonts, screen, c);
 }
 
-Result<Rect> DrawOverlay(BitmapView frame, FontEngine& fonts, Size screen, PackageHeader& header,
+Result<Rect> DrawOverlay(BitmapView frame, FontEngine& fonts, Size screen, const PackageHeader& header,
                          const PackageStrings& strings) {
-  if (header.OverlaySize < kMinOverlaySize) header.OverlaySize = kMinOverlaySize;
   CaptionParams c;
   c.Text = kOverlayText;
   c.TextColor = static_cast<uint32_t>(header.OverlayColor);
   c.BackColor = static_cast<uint32_t>(header.OverlayBackColor);
   c.FontName = strings.OverlayFont;
-  c.FontSize = header.OverlaySize;
+  c.FontSize = std::max(header.OverlaySize, kMinOverlaySize);
   c.Style = header.OverlayStyle;
   c.Margin = header.OverlayMargin;
   c.Position = header.OverlayPosition;

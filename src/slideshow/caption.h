@@ -51,9 +51,9 @@ Result<Rect> DrawCaption(BitmapView frame, FontEngine& fonts, Size screen, const
 // The item's caption, when it has one; nothing otherwise (the result is then an empty rectangle).
 Result<Rect> DrawItemCaption(BitmapView frame, FontEngine& fonts, Size screen, const ItemRecord& item);
 
-// The overlay box. Raises the header's OverlaySize to kMinOverlaySize first, as every later reader
-// of the header then sees it.
-Result<Rect> DrawOverlay(BitmapView frame, FontEngine& fonts, Size screen, PackageHeader& header,
+// The overlay box, its font size raised to kMinOverlaySize where the header's OverlaySize is
+// smaller. Drawing reads the header only: the show's state has one writer, its driver.
+Result<Rect> DrawOverlay(BitmapView frame, FontEngine& fonts, Size screen, const PackageHeader& header,
                          const PackageStrings& strings);
 
 }  // namespace gb

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <system_error>
 #include <utility>
 
 #include "codec/picture_codecs.h"
@@ -22,12 +21,6 @@ namespace gb {
 namespace {
 
 constexpr std::array<std::string_view, 5> kClipExtensions = {".ASF", ".WMV", ".AVI", ".MPEG", ".MPG"};
-
-// Removes a temporary file; one that is already gone, or cannot go, is no matter.
-void RemoveFile(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-}
 
 // Extensions become part of a temporary file's name only when they are harmless: none at all, or
 // a dot and one to four letters or digits.
@@ -55,9 +48,10 @@ bool IsClipExtension(std::string_view ext) {
   });
 }
 
-ItemRenderer::ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
-                           Desktop* desktop)
-    : show_(show), window_(window), fonts_(fonts), codecs_(codecs), desktop_(desktop), prefetch_(codecs) {}
+ItemRenderer::ItemRenderer(Show& show, WindowState& window, TransitionEngine& engine, FontEngine& fonts,
+                           const PictureCodecs& codecs, Desktop* desktop)
+    : show_(show), window_(window), engine_(engine), fonts_(fonts), codecs_(codecs), desktop_(desktop),
+      prefetch_(codecs) {}
 
 std::optional<ItemShown> ItemRenderer::LoadImage(int32_t index, bool desktopStart) {
   // The one place where an item's failure ends: no message, and the show goes on. Whatever failed
@@ -119,7 +113,7 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
     std::swap(target->bitmap, frame_);
   }
   Present(*target);
-  RemoveFile(file);
+  RemoveTempFile(file);
   window_.NoTransition = false;
   if (!desktopStart) shown = ItemShown{index, lastEffect_, lastSteps_};
   return {};
@@ -230,7 +224,7 @@ Result<std::vector<uint8_t>> ItemRenderer::ExtractBytes(std::string_view prefix,
   const std::filesystem::path file = show_.TempFile(prefix, ext);
   Status extracted = Extract(show_, file, payload);
   Result<std::vector<uint8_t>> bytes = extracted ? ReadFileBytes(file) : Result<std::vector<uint8_t>>(extracted.error());
-  RemoveFile(file);
+  RemoveTempFile(file);
   return bytes;
 }
 
@@ -295,7 +289,7 @@ void ItemRenderer::Present(ImageTarget& target) {
   const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, frame.width());
   lastEffect_ = effect;
   lastSteps_ = effect == 0 ? 0 : steps;
-  StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
+  engine_.StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
 }
 
 void ItemRenderer::LoadMask(int32_t maskIndex, Bitmap32& target) {

@@ -28,6 +28,7 @@
 #include "slideshow/picture_prefetch.h"
 #include "slideshow/show.h"
 #include "text/font_engine.h"
+#include "trans/trans.h"
 
 namespace gb {
 
@@ -80,8 +81,9 @@ struct ItemShown {
 
 class ItemRenderer {
  public:
-  ItemRenderer(Show& show, WindowState& window, FontEngine& fonts, const PictureCodecs& codecs,
-               Desktop* desktop = nullptr);
+  // engine runs the transitions; it outlives the renderer.
+  ItemRenderer(Show& show, WindowState& window, TransitionEngine& engine, FontEngine& fonts,
+               const PictureCodecs& codecs, Desktop* desktop = nullptr);
 
   // Runs on the main thread when a transition LoadImage started has ended (the slideshow timer's
   // restart). The renderer's owner sets it; it must stay callable as long as a transition may end.
@@ -137,6 +139,7 @@ class ItemRenderer {
 
   Show& show_;
   WindowState& window_;
+  TransitionEngine& engine_;
   FontEngine& fonts_;
   const PictureCodecs& codecs_;
   Desktop* desktop_;

@@ -1,11 +1,11 @@
 #include "slideshow/preview_image.h"
 
-#include <system_error>
 
 #include "codec/picture_codecs.h"
 #include "package/extract.h"
 #include "package/file_io.h"
 #include "raster/draw.h"
+#include "slideshow/show.h"
 
 namespace gb {
 
@@ -47,8 +47,7 @@ Result<std::optional<Bitmap32>> ReadPreviewPicture(const std::filesystem::path& 
   const std::filesystem::path file = tempDir / "SSIMG.BMP";
   GB_TRY(ExtractPayload(exe, file, false, position, h.PreviewSize, h.PreviewSize));
   Result<Bitmap32> picture = codecs.Load(file);
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
+  RemoveTempFile(file);
   if (!picture) return picture.error();
   return std::optional<Bitmap32>(std::move(picture).value());
 }

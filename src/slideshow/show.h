@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "codec/picture_codecs.h"
 #include "package/reader.h"
@@ -13,6 +14,13 @@
 #include "slideshow/picture_cache.h"
 
 namespace gb {
+
+// Removes a temporary file of the run. One that is already gone, or cannot go, is no matter here:
+// the run's temporary folder goes with everything in it at the end (RemoveTempDir).
+inline void RemoveTempFile(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
 
 struct Show : Package {
   std::filesystem::path exeName;  // the program's own file, holding the package

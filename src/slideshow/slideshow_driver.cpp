@@ -26,16 +26,11 @@ namespace {
 constexpr const char* kWallpaperMessage = "Setting this picture as wallpaper";
 constexpr const char* kWallpaperFileName = "Screen Saver Wallpaper.bmp";
 
-void RemoveQuietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 }  // namespace
 
-SlideshowDriver::SlideshowDriver(const SaverServices& services, std::filesystem::path exeName, Window& mainWindow,
-                                 bool preview)
-    : services_(services), mainWindow_(mainWindow), isPreview_(preview), timer_(services_.loop->CreateTimer()),
+SlideshowDriver::SlideshowDriver(const SaverServices& services, TransitionEngine& engine, std::filesystem::path exeName,
+                                 Window& mainWindow, bool preview)
+    : services_(services), engine_(engine), mainWindow_(mainWindow), isPreview_(preview), timer_(services_.loop->CreateTimer()),
       player_(services_.media), self_(std::make_shared<SlideshowDriver*>(this)) {
   show_.exeName = std::move(exeName);
   timer_->SetInterval(5000);
@@ -83,7 +78,7 @@ Status SlideshowDriver::Load(Show show) {
   if (!painted) return painted.error();
   ReducePlayOneRandom(show_);
 
-  renderer_ = std::make_unique<ItemRenderer>(show_, window_, *services_.fonts, *services_.codecs, services_.desktop);
+  renderer_ = std::make_unique<ItemRenderer>(show_, window_, engine_, *services_.fonts, *services_.codecs, services_.desktop);
   // A transition may end after the driver is gone (the engine outlives it): it then finds nothing.
   renderer_->SetClipBranch([this](int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
     return PlayClip(index, mode, frame, file);
@@ -130,7 +125,7 @@ void SlideshowDriver::StartShow() {
   // transition from the desktop's picture. A clip, though, has already started playing over it:
   // the order moves on, or the clip's end would bring the same clip again.
   if (!desktopStart || window_.ClipPlaying) ChooseNextCounter();
-  if (!TransitionPending()) PrefetchNext();
+  if (!engine_.TransitionPending()) PrefetchNext();
   ArmFirstTimer();
   // Starting from the desktop applies to a run's first frame only.
   show_.Header.DesktopStart = 0;
@@ -162,7 +157,7 @@ void SlideshowDriver::ChooseNextCounter() {
 }
 
 void SlideshowDriver::TimerTimer() {
-  if (TransStop) {
+  if (engine_.TransStop) {
     // An exit was asked for while a transition ran.
     if (onFinish) onFinish();
     return;
@@ -177,10 +172,10 @@ void SlideshowDriver::TimerTimer() {
   ChooseNextCounter();
   // Without a transition (a plain copy, an item that failed) the look-ahead starts at once; else at
   // the transition's end, so the decode keeps off the second core while the transition paints.
-  if (!TransitionPending()) PrefetchNext();
+  if (!engine_.TransitionPending()) PrefetchNext();
   timer_->SetInterval(ItemInterval(window_.CurrentItem));
   int32_t count = show_.Header.ItemCount;
-  if (count > 1 && !isPreview_ && !window_.ClipPlaying && !TransBusy) timer_->SetEnabled(true);
+  if (count > 1 && !isPreview_ && !window_.ClipPlaying && !engine_.TransBusy) timer_->SetEnabled(true);
   // A lone movie item is asked for again every display time.
   if (count == 1 && IsFlashFile(show_.Items[0].Ext)) timer_->SetEnabled(true);
 }
@@ -201,7 +196,7 @@ void SlideshowDriver::FollowWindowSize() {
 
 void SlideshowDriver::RestartTimer() {
   timer_->SetEnabled(true);
-  if (TransStop) {
+  if (engine_.TransStop) {
     if (onFinish) onFinish();
     return;
   }
@@ -258,7 +253,7 @@ void SlideshowDriver::MPlayNotify(MediaNotice notice) {
     }
     const int32_t count = std::min<int32_t>(show_.Header.MelodyCount, static_cast<int32_t>(show_.Melodies.size()));
     int32_t& index = show_.MelodyIndex;
-    if (index >= 0 && index < count) RemoveQuietly(show_.TempFile("SSSND", show_.Melodies[index].Ext));
+    if (index >= 0 && index < count) RemoveTempFile(show_.TempFile("SSSND", show_.Melodies[index].Ext));
     if (show_.Header.Mute) return;
     index = playlist_.ChooseNext(index, show_.Header.MelodyCount, show_.Header.ShuffleMelody != 0,
                                  show_.Header.Loop != 0);
@@ -308,7 +303,7 @@ void SlideshowDriver::ClipEnd() {
     player_->Close();
   }
   HidePanelDisplay();
-  if (!file.empty()) RemoveQuietly(file);
+  if (!file.empty()) RemoveTempFile(file);
   timer_->SetInterval(1);
   timer_->SetEnabled(true);
   window_.ClipPlaying = false;
@@ -346,7 +341,7 @@ void SlideshowDriver::ClosePlayer() {
   const std::filesystem::path file = player_->fileName();
   player_->SetDisplay(nullptr, {});
   player_->Close();
-  if (!file.empty()) RemoveQuietly(file);
+  if (!file.empty()) RemoveTempFile(file);
   player_->SetNoticeHandler(nullptr);
   player_->SetFramePaintedHandler(nullptr);
 }
@@ -386,7 +381,7 @@ Status SlideshowDriver::MakeWallpaperFile(const ItemRecord& item, const std::fil
     if (picture) FlattenOnBlack(picture->view());
     made = picture ? WriteBmp(wallpaper, picture->view()) : Status(picture.error());
   }
-  RemoveQuietly(temp);
+  RemoveTempFile(temp);
   return made;
 }
 

@@ -27,13 +27,16 @@
 #include "slideshow/show.h"
 #include "slideshow/slideshow_order.h"
 #include "slideshow/sound_playlist.h"
+#include "trans/trans.h"
 
 namespace gb {
 
 class SlideshowDriver {
  public:
-  // mainWindow is the role's window; it and the services outlive the driver.
-  SlideshowDriver(const SaverServices& services, std::filesystem::path exeName, Window& mainWindow, bool preview);
+  // mainWindow is the role's window; it, the services and the engine, which runs the show's
+  // transitions, outlive the driver.
+  SlideshowDriver(const SaverServices& services, TransitionEngine& engine, std::filesystem::path exeName,
+                  Window& mainWindow, bool preview);
   ~SlideshowDriver();
   SlideshowDriver(const SlideshowDriver&) = delete;
   SlideshowDriver& operator=(const SlideshowDriver&) = delete;
@@ -100,6 +103,7 @@ class SlideshowDriver {
   void FreeShow();
 
   const Show& show() const { return show_; }
+  TransitionEngine& engine() { return engine_; }
   const WindowState& windowState() const { return window_; }
   int32_t Counter() const { return order_ ? order_->counter() : -1; }
   Timer& timer() { return *timer_; }
@@ -120,6 +124,7 @@ class SlideshowDriver {
   Status MakeWallpaperFile(const ItemRecord& item, const std::filesystem::path& wallpaper);
 
   SaverServices services_;
+  TransitionEngine& engine_;
   Window& mainWindow_;
   bool isPreview_;
   Show show_;

@@ -2,7 +2,7 @@
 // at one screen size, and every fresh frame-sized buffer costs its first-touch page faults again:
 // measured here at about 3.5 ms for a 1920 x 1080 frame in 4 KiB pages (Windows, Wine), against
 // about 1.5 ms to copy a picture into a buffer already in use. At most kSpareFrames frames of one
-// size are kept; the engine lets them go when its TransPlatform does.
+// size are kept; the engine lets them go when it goes.
 #pragma once
 
 #include <array>

@@ -10,20 +10,18 @@
 #include "trans/effect_registry.h"
 #include "trans/spare_frames.h"
 #include "trans/trans.h"
-#include "trans/trans_context.h"
 
 namespace gb {
 
-TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval, Mode mode)
+TTransThread::TTransThread(TransitionEngine& engine, int32_t effect, Screen& canvas, ConstBitmapView frame,
+                           int32_t interval, Mode mode)
     : FEffect(effect),
       FCanvas(&canvas),
       FInterval(interval),
       FWidth(frame.width),
       FHeight(frame.height),
-      mode_(mode),
-      mainThread_(CurrentTransContext().mainThread),
-      clock_(CurrentTransContext().clock) {
-  GB_ASSERT(clock_ && (mode_ == Mode::Inline || mainThread_));
+      engine_(engine),
+      mode_(mode) {
   if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
   const EffectRange* row = FindEffect(FEffect);
   if (row && row->family == EffectFamily::RandomPieces) {
@@ -36,7 +34,7 @@ TTransThread::TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame
 // before a family reads it: the new frame and the old frame are copies, the work frame starts
 // black and transparent as a new bitmap does.
 void TTransThread::MakeFrames(BitmapView screen, ConstBitmapView frame, FrameUse use) {
-  SpareFrames& spares = TransSpareFrames();
+  SpareFrames& spares = engine_.spareFrames();
   FNewFrame = CopyToSpare(spares, frame);
   const Rect whole = Rect::FromSize(FWidth, FHeight);
   if (use.old && screen.width >= FWidth && screen.height >= FHeight) {
@@ -58,7 +56,7 @@ void TTransThread::Execute() {
   try {
     FSrcRect = FDstRect = Rect{};
     RunFamily();
-    if (!TransClosing.load()) {
+    if (!engine_.TransClosing.load()) {
       FDstRect = FSrcRect = Rect::FromSize(FWidth, FHeight);
       Synchronize(Painter::FromNew);
     }
@@ -68,12 +66,14 @@ void TTransThread::Execute() {
   }
   // The frames go back to the engine before the transition counts as over, so the next one, which
   // may start as soon as TransBusy is clear, finds them.
-  SpareFrames& spares = TransSpareFrames();
+  SpareFrames& spares = engine_.spareFrames();
   spares.Give(std::move(FNewFrame));
   spares.Give(std::move(FOldFrame));
   spares.Give(std::move(FWorkFrame));
-  TransBusy.store(false);
-  TransThread.store(nullptr);
+  // TransThread is cleared first: once TransBusy is clear the main thread may start the next
+  // transition, whose object this store must not wipe out.
+  engine_.TransThread.store(nullptr);
+  engine_.TransBusy.store(false);
 }
 
 void TTransThread::RunFamily() {
@@ -88,7 +88,7 @@ void TTransThread::Paint(Painter painter) {
   GB_ASSERT(painter == Painter::FromNew || !source.empty() || FWidth == 0 || FHeight == 0);
   StretchCopy(FCanvas->buffer(), FDstRect, source, FSrcRect);
   FCanvas->Invalidate(FDstRect.Normalized());
-  const auto& onPaint = CurrentTransContext().observer.onPaint;
+  const auto& onPaint = engine_.observer_.onPaint;
   if (onPaint) onPaint(painter, FSrcRect, FDstRect);
 }
 
@@ -97,36 +97,35 @@ void TTransThread::Synchronize(Painter painter) {
     Paint(painter);
     return;
   }
-  mainThread_->Invoke([this, painter] { Paint(painter); });
-  const auto& onWorker = CurrentTransContext().observer.onWorker;
-  if (onWorker) onWorker(TransWorkerPoint::Painted);
+  engine_.mainThread_.Invoke([this, painter] { Paint(painter); });
+  engine_.AtWorkerPoint(TransWorkerPoint::Painted);
 }
 
-uint32_t TTransThread::Now() const { return clock_->Ticks(); }
+uint32_t TTransThread::Now() const { return engine_.clock_.Ticks(); }
 
-void TTransThread::MarkTick() { TransTick.store(Now()); }
+void TTransThread::MarkTick() { engine_.TransTick.store(Now()); }
 
 void TTransThread::PacingWait(int32_t interval) {
-  const auto& onWait = CurrentTransContext().observer.onWait;
+  const auto& onWait = engine_.observer_.onWait;
   if (onWait) {
     if (mode_ == Mode::Inline) {
       onWait();
     } else {
-      mainThread_->Invoke(onWait);
+      engine_.mainThread_.Invoke(onWait);
     }
   }
   const uint32_t sleep = interval < 1 ? static_cast<uint32_t>(std::max(interval, 0)) : 1u;
-  const uint32_t t0 = TransTick.load();
+  const uint32_t t0 = engine_.TransTick.load();
   for (;;) {
-    clock_->Sleep(sleep);
+    engine_.clock_.Sleep(sleep);
     // The tick counter wraps: the distance is the signed 32-bit difference, taken absolute.
     const int64_t elapsed = std::llabs(static_cast<int64_t>(static_cast<int32_t>(Now() - t0)));
-    if (elapsed >= interval || TransStop.load()) return;
+    if (elapsed >= interval || engine_.TransStop.load()) return;
   }
 }
 
-bool TTransThread::Stopped() const { return TransStop.load(); }
+bool TTransThread::Stopped() const { return engine_.TransStop.load(); }
 
-int32_t TTransThread::Steps() const { return TransSteps.load(); }
+int32_t TTransThread::Steps() const { return engine_.TransSteps.load(); }
 
 }  // namespace gb

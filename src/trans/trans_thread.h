@@ -1,5 +1,5 @@
-// The transition engine's worker object. One transition runs at a time: StartTransition (trans.h)
-// makes a TTransThread, whose Execute runs on a worker thread, computes every step of one effect and
+// The transition engine's worker object. One transition runs at a time on an engine:
+// TransitionEngine::StartTransition (trans.h) makes a TTransThread, whose Execute runs on a worker thread, computes every step of one effect and
 // paints only through the three painters, which run on the main thread (Synchronize).
 //
 // Effect families are member functions implemented one family per file (slide_effect.cpp,
@@ -7,7 +7,7 @@
 // the family's table and runs it; the registry (effect_registry.h) maps effect numbers to them. Each
 // receives, in this order: the screen, the new
 // frame, W, H, the variant number (none for Box Out / Box In) and the frame interval. A family reads
-// N from TransSteps, sets FSrcRect/FDstRect and calls Synchronize with a painter, uses PacingWait for
+// N from its engine's TransSteps, sets FSrcRect/FDstRect and calls Synchronize with a painter, uses PacingWait for
 // timing and returns as soon as Stopped() is true.
 //
 // This header is the contract between the engine core and the effect families; change it in one
@@ -26,6 +26,7 @@
 namespace gb {
 
 struct FrameUse;
+class TransitionEngine;
 
 class TTransThread {
  public:
@@ -37,10 +38,11 @@ class TTransThread {
   // Copies frame, snapshots the screen as the old frame and makes the work frame where the
   // effect's family reads them (its registry row), and takes every
   // draw the transition needs from the shared generator: a random effect for an out-of-range
-  // number, the random pieces' order. Main thread; takes the main thread and clock from the
-  // engine's TransPlatform (trans.h). Drawing here rather than on the worker keeps the sequence
-  // the rest of the show draws from independent of when the worker happens to run.
-  TTransThread(int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval,
+  // number, the random pieces' order. Main thread; the engine gives the main thread, the clock,
+  // the flags and the spare frames, and outlives this object. Drawing here rather than on the
+  // worker keeps the sequence the rest of the show draws from independent of when the worker
+  // happens to run.
+  TTransThread(TransitionEngine& engine, int32_t effect, Screen& canvas, ConstBitmapView frame, int32_t interval,
                Mode mode = Mode::Threaded);
 
   // The whole transition: dispatch, final paint, clean-up.
@@ -56,11 +58,11 @@ class TTransThread {
 
   // The tick counter's current value.
   uint32_t Now() const;
-  // TransTick := Now().
+  // The engine's TransTick := Now().
   void MarkTick();
   // The pacing wait: sleeps at least once, until |Now() - TransTick| >= interval or a stop request.
   void PacingWait(int32_t interval);
-  // TransStop is set.
+  // The engine's TransStop is set.
   bool Stopped() const;
   // N, the step count of this transition.
   int32_t Steps() const;
@@ -98,9 +100,8 @@ class TTransThread {
   void Paint(Painter painter);
   void RunFamily();
 
+  TransitionEngine& engine_;
   Mode mode_;
-  MainThread* mainThread_;
-  Clock* clock_;
 };
 
 }  // namespace gb

@@ -23,7 +23,7 @@ constexpr int32_t kSteps = 60;
 // Runs two transitions on the window as the saver's loop runs them, and returns steps per second.
 double StepsPerSecond(SdlEventLoop& loop, SdlWindow& window) {
   SystemClock clock;
-  TransPlatform platform(loop, clock);
+  TransitionEngine engine(loop, clock);
   const Size size = window.buffer().size();
   Bitmap32 frames[2] = {Bitmap32(size), Bitmap32(size)};
   frames[0].Fill(0xFF20406Au);
@@ -31,22 +31,20 @@ double StepsPerSecond(SdlEventLoop& loop, SdlWindow& window) {
   int64_t steps = 0;
   TransObserver counter;
   counter.onWait = [&steps] { ++steps; };
-  SetTransObserver(std::move(counter));
+  engine.SetTransObserver(std::move(counter));
   const auto t0 = std::chrono::steady_clock::now();
   // Bounded: a loop that wakes only at its cap would take two minutes; what it managed by then
   // tells enough, and the engine's shutdown ends the transition.
   const auto limit = t0 + std::chrono::seconds(8);
   for (int i = 0; i < 2 && std::chrono::steady_clock::now() < limit; ++i) {
     bool done = false;
-    StartTransition(window, frames[i], 1, kInterval, kSteps, false, [&] { done = true; });
+    engine.StartTransition(window, frames[i], 1, kInterval, kSteps, false, [&] { done = true; });
     // The loop's own cap on a wait, as Run uses it when no timer is due.
     while (!done && std::chrono::steady_clock::now() < limit) loop.PumpOnce(1000);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  SetTransObserver({});
-  ShutdownTransition();
-  TransStop = false;  // the engine's flags belong to the process: the next run starts clean
-  TransClosing = false;
+  engine.ShutdownTransition();
+  engine.SetTransObserver({});
   return static_cast<double>(steps) / seconds;
 }
 

@@ -51,7 +51,7 @@ class TransitionShowRun : public SaverRun {
     EXPECT_TRUE(StartRole());
     TransObserver observer;
     observer.onWorker = std::move(onWorker);
-    SetTransObserver(std::move(observer));
+    engine_->SetTransObserver(std::move(observer));
     loop_.SetAdvanceHook([&](uint32_t, uint32_t to) {
       record.frames.emplace_back(to, ScreenHash(window_.headlessScreen().bitmap()));
     });
@@ -97,18 +97,18 @@ TEST_F(SaverRun, AnExitBetweenTheWorkersEndAndItsEndTaskRunsNothingOnTheClosedWi
     cv.notify_all();
     cv.wait(lock, [&] { return released; });
   };
-  SetTransObserver(std::move(observer));
+  engine_->SetTransObserver(std::move(observer));
   // The first transition starts at 1000; the loop stops as its worker moves the clock on, and the
   // test serves the worker's paints until it holds after its clean-up.
   RunUntil(1001);
-  ASSERT_TRUE(TransBusy);
+  ASSERT_TRUE(engine_->TransBusy);
   pump_.RunUntil([&] {
     std::lock_guard lock(m);
     return cleaned;
   });
   ASSERT_TRUE(cleaned);
-  ASSERT_FALSE(TransBusy);
-  ASSERT_TRUE(TransitionPending());
+  ASSERT_FALSE(engine_->TransBusy);
+  ASSERT_TRUE(engine_->TransitionPending());
   // A key now: the saver closes, and the window and its driver go.
   window_.Inject({K::KeyDown, {}, Key::Other});
   EXPECT_TRUE(main_->closed());
@@ -118,11 +118,11 @@ TEST_F(SaverRun, AnExitBetweenTheWorkersEndAndItsEndTaskRunsNothingOnTheClosedWi
     released = true;
   }
   cv.notify_all();
-  // The end task runs now, as the program's end serves the queue; under the sanitizer build a
-  // handler reaching the freed window or driver is reported.
-  trans_.reset();
+  // The end task runs now, as the program's end serves the queue (the engine's shutdown); under
+  // the sanitizer build a handler reaching the freed window or driver is reported.
+  engine_->ShutdownTransition();
   pump_.RunQueued();
-  EXPECT_FALSE(TransitionPending());
+  EXPECT_FALSE(engine_->TransitionPending());
 }
 
 // A show of three items, one a second in their order, without transitions; the program's file is

@@ -45,9 +45,6 @@ class SaverRun : public ::testing::Test {
   static constexpr Size kScreen{320, 200};
 
   SaverRun() : platform_({kScreen, kScreen}) {
-    // The engine's flags belong to the process; an earlier run in this test program left them set.
-    TransStop = false;
-    TransClosing = false;
     content_.header.Seconds = 5;
     content_.header.EffectSpeed = 10;
     content_.header.Stretch = 1;
@@ -64,7 +61,7 @@ class SaverRun : public ::testing::Test {
 
   ~SaverRun() override {
     main_.reset();
-    trans_.reset();
+    engine_.reset();
     RemoveTempDir();
   }
 
@@ -92,12 +89,13 @@ class SaverRun : public ::testing::Test {
     fonts_ = std::move(*fonts);
     SaverServices services = platform_.Services(*settings_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
-    trans_ = std::make_unique<TransPlatform>(pump_, clock_);
-    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}, std::nullopt, {}}, services, packageFile_, window_);
+    engine_ = std::make_unique<TransitionEngine>(pump_, clock_);
+    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}, std::nullopt, {}}, services,
+                                        *engine_, packageFile_, window_);
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
-    loop_.SetBusy([] { return TransitionPending(); });
+    loop_.SetBusy([this] { return engine_->TransitionPending(); });
     loop_.SetQuitRequestHandler([this] { main_->QuitRequested(); });
     bool started = main_->Start();
     if (started) window_.Show();
@@ -139,7 +137,7 @@ class SaverRun : public ::testing::Test {
   std::filesystem::path packageFile_;
   std::unique_ptr<FontEngine> fonts_;
   const PictureCodecs codecs_ = MakeSystemPictureCodecs();
-  std::unique_ptr<TransPlatform> trans_;
+  std::unique_ptr<TransitionEngine> engine_;  // the run's, made when it starts
   std::unique_ptr<TSSWindow> main_;
   std::vector<ShownItem> shown_;
   // Set before starting: the saver draws inside this host's window, as under XScreenSaver.

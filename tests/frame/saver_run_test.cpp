@@ -86,7 +86,7 @@ TEST_F(SaverRun, ItemSecondsCountFromTheEndOfTheTransition) {
   // Watch for the end of item 1's transition.
   // The first move of time after the worker has ended starts where it ended.
   loop_.SetAdvanceHook([&](uint32_t from, uint32_t) {
-    if (shown_.size() == 2 && transitionEnd == 0 && !TransBusy) transitionEnd = from;
+    if (shown_.size() == 2 && transitionEnd == 0 && !engine_->TransBusy) transitionEnd = from;
   });
   RunUntil(9000);
   ASSERT_GE(shown_.size(), 3u);
@@ -238,7 +238,7 @@ TEST_F(SaverRun, AnExitDuringATransitionStopsItWithoutTheFinalPaint) {
   });
   RunUntil(20000);
   EXPECT_TRUE(main_->closed());
-  EXPECT_FALSE(TransBusy);
+  EXPECT_FALSE(engine_->TransBusy);
   // Partly faded: neither the old item nor the new one.
   EXPECT_NE(ScreenPixel(), ColorToPixel(ItemColour(0)));
   EXPECT_NE(ScreenPixel(), ColorToPixel(ItemColour(1)));

@@ -25,7 +25,7 @@ class DriverRun : public SaverRun {
 TEST_F(DriverRun, AStopDuringATransitionIsReportedThroughTheHandlerAlone) {
   StartSlowShow();
   // What the exit rule does while a transition runs: only the engine's flags change.
-  loop_.At(1030, [] { TransStop = true; });
+  loop_.At(1030, [this] { engine_->TransStop = true; });
   RunUntil(8000);
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_GE(finishRequests_, 1);
@@ -39,10 +39,10 @@ TEST_F(DriverRun, ATransitionEndingAfterTheWindowIsGoneTouchesNothing) {
   StartSlowShow();
   RunUntil(1100);
   ASSERT_EQ(shown_.size(), 2u);
-  ASSERT_TRUE(TransBusy.load());
+  ASSERT_TRUE(engine_->TransBusy.load());
   main_.reset();
   // The worker paints to its end and posts its end notice, which must find no driver to restart.
-  pump_.RunUntil([] { return !TransBusy.load(); });
+  pump_.RunUntil([this] { return !engine_->TransBusy.load(); });
   for (int i = 0; i < 20; ++i) pump_.ProcessPending(1);
   EXPECT_EQ(finishRequests_, 0);
   EXPECT_EQ(ScreenPixel(), ColorToPixel(ItemColour(1)));
@@ -61,7 +61,7 @@ TEST_F(DriverRun, TheNextPictureIsDecodedAheadAfterTheTransition) {
   main_->driver().onItemShown = [&](int32_t item, int32_t, int32_t) { startsAtShowing.push_back({item, starts()}); };
   EXPECT_EQ(starts(), 1);  // the first frame was a plain copy: item 1 at once
   int64_t midTransition = -1;
-  loop_.At(2000, [&] { midTransition = TransBusy.load() ? starts() : -1; });
+  loop_.At(2000, [&] { midTransition = engine_->TransBusy.load() ? starts() : -1; });
   RunUntil(5500);
   EXPECT_EQ(midTransition, 1);
   ASSERT_GE(startsAtShowing.size(), 2u);

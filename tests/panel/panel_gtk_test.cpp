@@ -42,8 +42,6 @@ std::string BmpBytes(int32_t w, int32_t h, uint32_t color) {
 class Panel : public ::testing::Test {
  protected:
   Panel() {
-    TransStop = false;
-    TransClosing = false;
     dir_ = test::OutDir() / "panel" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "bin");
@@ -421,8 +419,10 @@ TEST_F(Panel, EffectPreviewFramesEqualTheEffectsTool) {
   gtk_notebook_set_current_page(GTK_NOTEBOOK(W("PageControl")), 2);
   std::vector<Bitmap32> frames;
   GtkScreen* screen = &session_->previewScreen();
-  SetTransObserver({.onPaint = [&](TTransThread::Painter, Rect, Rect) { frames.push_back(screen->bitmap()); },
-                    .onWait = {}, .onWorker = {}});
+  session_->engine().SetTransObserver(
+      {.onPaint = [&](TTransThread::Painter, Rect, Rect) { frames.push_back(screen->bitmap()); },
+       .onWait = {},
+       .onWorker = {}});
   std::vector<std::string> events;
   session_->preview().onStarted = [&](const PreviewStart& s) { events.push_back("start " + std::to_string(s.effect)); };
   session_->preview().onEnded = [&](const PreviewStart& s) { events.push_back("end " + std::to_string(s.effect)); };
@@ -460,7 +460,7 @@ TEST_F(Panel, EffectPreviewFramesEqualTheEffectsTool) {
   ClickEffect(115);
   ASSERT_TRUE(PumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(screen->bitmap(), session_->preview().picture(2));
-  SetTransObserver({});
+  session_->engine().SetTransObserver({});
 }
 
 TEST_F(Panel, AClickDuringAPreviewStartsTheNewOneAfterTheOldEnds) {

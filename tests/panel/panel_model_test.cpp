@@ -106,10 +106,8 @@ TEST(PreviewPictures, AreTwoClearlyDifferentOpaquePicturesOfThePreviewSize) {
 // The preview on the headless back end: the real engine, its worker, the virtual clock.
 class HeadlessPreview : public ::testing::Test {
  protected:
-  HeadlessPreview() : loop_(pump_, clock_), trans_(pump_, clock_) {
-    TransStop = false;
-    TransClosing = false;
-    loop_.SetBusy([] { return TransitionPending(); });
+  HeadlessPreview() : loop_(pump_, clock_), engine_(pump_, clock_) {
+    loop_.SetBusy([this] { return engine_.TransitionPending(); });
     preview_.onStarted = [this](const PreviewStart& s) { events_.push_back("start " + std::to_string(s.effect)); };
     preview_.onEnded = [this](const PreviewStart& s) {
       events_.push_back("end " + std::to_string(s.effect));
@@ -132,10 +130,10 @@ class HeadlessPreview : public ::testing::Test {
   PumpMainThread pump_;
   VirtualClock clock_;
   HeadlessEventLoop loop_;
-  TransPlatform trans_;
+  TransitionEngine engine_;
   HeadlessScreen screen_{kPreviewSize.width, kPreviewSize.height};
   EffectList list_;
-  EffectPreview preview_{loop_, screen_, list_};
+  EffectPreview preview_{loop_, engine_, screen_, list_};
   std::vector<std::string> events_;
   std::vector<Bitmap32> atEnd_;  // the preview surface at each end
   int endsToWait_ = 1;
@@ -156,7 +154,7 @@ TEST_F(HeadlessPreview, PlaysTheClickedEffectToTheOtherPictureAndBack) {
 
 TEST_F(HeadlessPreview, AClickDuringAPreviewStartsTheNewOneAfterTheOldEnds) {
   int paints = 0;
-  SetTransObserver({.onPaint = [&](TTransThread::Painter, Rect, Rect) {
+  engine_.SetTransObserver({.onPaint = [&](TTransThread::Painter, Rect, Rect) {
                       if (++paints == 3) Click(116);
                     },
                     .onWait = {}, .onWorker = {}});

@@ -234,7 +234,7 @@ TEST_F(CaptionTest, OverlayIsABoxOfEightySevenSpacesRaisedToEightPoints) {
   Bitmap32 frame = Paper();
   Result<Rect> box = DrawOverlay(frame, fonts, kScreen, header, strings);
   ASSERT_TRUE(box.ok());
-  EXPECT_EQ(header.OverlaySize, 8);
+  EXPECT_EQ(header.OverlaySize, 6) << "drawing the overlay wrote the header";
   const Rect r = CaptionTextRect(4, 3, kScreen, Measure(kOverlayText, 8));
   const Rect expected{r.left - 5, r.top - 5, r.right + 5, r.bottom + 5};
   EXPECT_EQ(*box, expected);

@@ -379,7 +379,7 @@ TEST_F(ItemRendererTest, LaterItemsGoThroughATransitionWithTheRestartAttached) {
   EXPECT_EQ(restarts, 1);
   ExpectSamePicture(primary().bitmap(), WithPicture(BackgroundFrame(), b, {17, 18, 47, 30}), "transition_end");
   EXPECT_TRUE(std::filesystem::is_empty(tempDir()));
-  EXPECT_FALSE(TransBusy.load());
+  EXPECT_FALSE(engine().TransBusy.load());
 }
 
 TEST_F(ItemRendererTest, AnEmptySelectionCopiesWithoutATransition) {
@@ -455,7 +455,7 @@ TEST_F(ItemRendererTest, CaptionAndOverlayAreDrawnOverThePicture) {
   PackageHeader header = show.Header;
   ASSERT_TRUE(DrawOverlay(expected, fonts(), {320, 240}, header, show.Strings).ok());
   ExpectSamePicture(primary().bitmap(), expected, "caption_and_overlay");
-  EXPECT_EQ(show.Header.OverlaySize, 8);
+  EXPECT_EQ(show.Header.OverlaySize, 6) << "drawing the overlay wrote the show's header";
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ inline ItemEntry PictureItem(const Bitmap32& picture, int32_t sizeMode = -1) {
 
 class ShowFixture : public testing::Test {
  protected:
-  ShowFixture() : transPlatform_(mainThread_, clock_) {
+  ShowFixture() : engine_(mainThread_, clock_) {
     dir_ = std::filesystem::temp_directory_path() /
            ("gb-render-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
     std::filesystem::create_directories(dir_ / "tmp");
@@ -141,7 +141,7 @@ class ShowFixture : public testing::Test {
     window.clientSize = client;
     window.screenSize = client;
     window.NoTransition = true;
-    renderer_ = std::make_unique<ItemRenderer>(show, window, *fonts_, codecs_, &desktop);
+    renderer_ = std::make_unique<ItemRenderer>(show, window, engine_, *fonts_, codecs_, &desktop);
     renderer_->SetRestartTimer([this] { ++restarts; });
   }
 
@@ -149,6 +149,7 @@ class ShowFixture : public testing::Test {
   HeadlessScreen& primary() { return *primary_; }
   HeadlessScreen& second() { return *second_; }
   FontEngine& fonts() { return *fonts_; }
+  TransitionEngine& engine() { return engine_; }
   const PictureCodecs& codecs() const { return codecs_; }
   // A format added to the fixture's codecs before Load (a later one takes over its extensions).
   void AddFormat(PictureFormat format) { codecs_.Add(std::move(format)); }
@@ -162,7 +163,7 @@ class ShowFixture : public testing::Test {
     renderer_->LoadImage(index, desktopStart);
     // A started worker cannot end before the main thread serves its paints, so a transition is
     // still busy here; its end is the restart handler, which the worker posts after cleaning up.
-    if (TransBusy.load()) mainThread_.RunUntil([&] { return restarts > restartsBefore; });
+    if (engine_.TransBusy.load()) mainThread_.RunUntil([&] { return restarts > restartsBefore; });
   }
 
   // A frame of the client size holding the painted background.
@@ -180,12 +181,12 @@ class ShowFixture : public testing::Test {
     return n;
   }
 
-  // The screens outlive the engine binding, whose end stops any transition still painting on them.
+  // The screens outlive the engine, whose end stops any transition still painting on them.
   PumpMainThread mainThread_;
   VirtualClock clock_;
   std::unique_ptr<HeadlessScreen> primary_;
   std::unique_ptr<HeadlessScreen> second_;
-  TransPlatform transPlatform_;
+  TransitionEngine engine_;
   std::filesystem::path dir_;
   std::unique_ptr<FontEngine> fonts_;
   PictureCodecs codecs_ = MakeSystemPictureCodecs();

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "trans/trans.h"
-#include "trans/trans_context.h"
 #include "engine_harness.h"
 
 namespace gb::test {
@@ -47,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Effects, ThreadedAgainstInline, ::testing::ValuesIn(Eve
 // written, then a zoom) must still paint exactly what it paints on a fresh engine.
 std::vector<Event> RecordAfter(int32_t effect, std::initializer_list<int32_t> earlier) {
   Harness t(120, 90);
-  t.platform.SetReseedFromClock(false);
+  t.engine.SetReseedFromClock(false);
   for (int32_t e : earlier) {
     t.RunThreaded(e, 5);
     t.screen.bitmap() = t.oldFrame;
   }
-  EXPECT_EQ(TransSpareFrames().count(), earlier.size() == 0 ? 0u : 3u);
+  EXPECT_EQ(t.engine.spareFrames().count(), earlier.size() == 0 ? 0u : 3u);
   Random::Shared().Seed(7);
   t.Record(true);
   t.RunThreaded(effect, 16);

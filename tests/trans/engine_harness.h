@@ -1,4 +1,4 @@
-// The transition engine on the headless back end: main thread, virtual clock, engine binding, a
+// The transition engine on the headless back end: main thread, virtual clock, an engine, a
 // screen showing the old picture, and recorders of what an effect did (every painter call with its
 // rectangles and every pacing wait, with the screen where wanted).
 #pragma once
@@ -60,20 +60,11 @@ inline char KindOf(TTransThread::Painter p) {
   return '?';
 }
 
-// Main thread, virtual clock, engine binding and a screen showing the old picture. The engine's
-// flags start clear and the observer and closing flag are cleared again at the end.
+// Main thread, virtual clock, an engine of its own and a screen showing the old picture.
 class Harness {
  public:
   Harness(int32_t w, int32_t h) : screen(w, h), oldFrame(EffectPicture(w, h, false)), newFrame(EffectPicture(w, h, true)) {
     screen.bitmap() = oldFrame;
-    TransClosing = false;
-    TransStop = false;
-  }
-  ~Harness() {
-    // A test may leave a worker running; it reads the observer, so it ends first.
-    ShutdownTransition();
-    SetTransObserver({});
-    TransClosing = false;
   }
 
   // Records every painter call and wait; hashes the screen after each call when hashScreens.
@@ -87,18 +78,18 @@ class Harness {
       events.push_back({'p', {}, {}, 0});
       if (also) also(events.back());
     };
-    SetTransObserver(std::move(o));
+    engine.SetTransObserver(std::move(o));
   }
 
   // Runs a threaded transition to its end, serving the painters, and reaps the worker.
   void RunThreaded(int32_t effect, int32_t steps, int32_t interval = 9) {
     bool ended = false;
-    StartTransition(screen, newFrame, effect, interval, steps, false, [&] { ended = true; });
+    engine.StartTransition(screen, newFrame, effect, interval, steps, false, [&] { ended = true; });
     if (effect == 0) return;
     pump.RunUntil([&] { return ended; });
   }
   void RunInline(int32_t effect, int32_t steps, int32_t interval = 9) {
-    RunTransitionInline(screen, newFrame, effect, interval, steps);
+    engine.RunTransitionInline(screen, newFrame, effect, interval, steps);
   }
 
   int Count(char kind) const {
@@ -115,8 +106,9 @@ class Harness {
   Bitmap32 oldFrame;
   Bitmap32 newFrame;
   std::vector<Event> events;
-  // Last, so it goes first: it ends any worker while the screen and the pump still exist.
-  TransPlatform platform{pump, clock};
+  // Last, so it goes first: it ends any worker (which reads the observer and paints on the screen)
+  // while the screen and the pump still exist.
+  TransitionEngine engine{pump, clock};
 };
 
 // What one inline run of an effect did, as RunFamily records it.
@@ -147,8 +139,8 @@ struct RunOptions {
   bool keepStepScreens = false;
   std::vector<size_t> stepScreensWanted;  // empty: every step's screen when keepStepScreens
   bool keepLastStepScreen = false;         // costs a copy of the screen per painter call
-  // Called at each pacing wait with its index (0-based); may set TransStop.
-  std::function<void(size_t wait)> onWait;
+  // Called at each pacing wait with its index (0-based) and the engine; may set its TransStop.
+  std::function<void(size_t wait, TransitionEngine& engine)> onWait;
 
   RunOptions& Seed(uint32_t s) { seed = s; return *this; }
   RunOptions& KeepStepScreens(std::vector<size_t> only = {}) {
@@ -157,7 +149,7 @@ struct RunOptions {
     return *this;
   }
   RunOptions& KeepLastStepScreen() { keepLastStepScreen = true; return *this; }
-  RunOptions& OnWait(std::function<void(size_t)> fn) { onWait = std::move(fn); return *this; }
+  RunOptions& OnWait(std::function<void(size_t, TransitionEngine&)> fn) { onWait = std::move(fn); return *this; }
 };
 
 // Effect `effect` on a w x h frame in n steps.
@@ -173,12 +165,12 @@ inline RunOptions Effect(int32_t effect, int32_t w, int32_t h, int32_t n) {
 // Runs one effect inline in a Harness, frame interval 10, from the given seed, and records it.
 inline FamilyRun RunFamily(const RunOptions& options) {
   Harness t(options.width, options.height);
-  t.platform.SetReseedFromClock(false);
+  t.engine.SetReseedFromClock(false);
   Random::Shared().Seed(options.seed);
 
   FamilyRun run;
   Bitmap32 afterPaint;
-  SetTransObserver({
+  t.engine.SetTransObserver({
       [&](TTransThread::Painter painter, Rect src, Rect dst) {
         run.paints.push_back({painter, src, dst});
         if (!options.keepLastStepScreen) return;
@@ -192,15 +184,13 @@ inline FamilyRun RunFamily(const RunOptions& options) {
           const bool wanted = only.empty() || std::find(only.begin(), only.end(), run.waits.size() - 1) != only.end();
           run.stepScreens.push_back(wanted ? t.screen.bitmap() : Bitmap32());
         }
-        if (options.onWait) options.onWait(run.waits.size() - 1);
+        if (options.onWait) options.onWait(run.waits.size() - 1, t.engine);
       },
       {},
   });
   t.RunInline(options.effect, options.steps, 10);
-  SetTransObserver({});
-  TransStop.store(false);
   // With the final paint, the screen before it is the one after the family's last paint.
-  if (TransClosing.load() && options.keepLastStepScreen) run.lastStepScreen = t.screen.bitmap();
+  if (t.engine.TransClosing.load() && options.keepLastStepScreen) run.lastStepScreen = t.screen.bitmap();
   run.finalScreen = t.screen.bitmap();
   return run;
 }

@@ -20,9 +20,9 @@ TEST(StartTransition, EffectZeroCopiesAtOnceWithoutAWorker) {
   Harness t(64, 48);
   t.Record(false);
   bool terminated = false;
-  StartTransition(t.screen, t.newFrame, 0, 9, 20, false, [&] { terminated = true; });
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
+  t.engine.StartTransition(t.screen, t.newFrame, 0, 9, 20, false, [&] { terminated = true; });
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
   EXPECT_EQ(t.screen.bitmap(), t.newFrame);
   EXPECT_EQ(t.screen.dirty(), Rect::FromSize(64, 48));
   t.pump.ProcessPending(0);
@@ -34,7 +34,7 @@ TEST(StartTransition, OutOfRangeNumbersRunARandomEffect) {
   for (int32_t effect : {-1, 117, 255}) {
     Harness t(40, 30);
     int32_t ran = 0;
-    t.Record(false, [&](const Event&) { ran = TransThread.load()->FEffect; });
+    t.Record(false, [&](const Event&) { ran = t.engine.TransThread.load()->FEffect; });
     t.RunThreaded(effect, 8);
     EXPECT_GE(ran, 1) << effect;
     EXPECT_LE(ran, kEffectCount) << effect;
@@ -48,13 +48,13 @@ TEST(StartTransition, ThreadedRunEndsIdleWithTheNewFrame) {
   bool terminated = false;
   bool busyAtTerminate = true;
   TTransThread* threadAtTerminate = reinterpret_cast<TTransThread*>(1);
-  StartTransition(t.screen, t.newFrame, 5, 9, 10, false, [&] {
+  t.engine.StartTransition(t.screen, t.newFrame, 5, 9, 10, false, [&] {
     terminated = true;
-    busyAtTerminate = TransBusy;
-    threadAtTerminate = TransThread;
+    busyAtTerminate = t.engine.TransBusy;
+    threadAtTerminate = t.engine.TransThread;
   });
-  EXPECT_TRUE(TransBusy);
-  EXPECT_NE(TransThread.load(), nullptr);
+  EXPECT_TRUE(t.engine.TransBusy);
+  EXPECT_NE(t.engine.TransThread.load(), nullptr);
   t.pump.RunUntil([&] { return terminated; });
   EXPECT_FALSE(busyAtTerminate);
   EXPECT_EQ(threadAtTerminate, nullptr);
@@ -67,9 +67,9 @@ TEST(StartTransition, ThreadedRunEndsIdleWithTheNewFrame) {
 
 TEST(StartTransition, WaitReturnsWhenTheTransitionHasEnded) {
   Harness t(50, 40);
-  StartTransition(t.screen, t.newFrame, 23, 9, 12, true);
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
+  t.engine.StartTransition(t.screen, t.newFrame, 23, 9, 12, true);
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
   EXPECT_EQ(t.screen.bitmap(), t.newFrame);
 }
 
@@ -77,7 +77,7 @@ TEST(StartTransition, CallerMayFreeItsFrameAtOnce) {
   Harness t(64, 48);
   auto frame = std::make_unique<Bitmap32>(t.newFrame);
   bool terminated = false;
-  StartTransition(t.screen, *frame, 3, 9, 8, false, [&] { terminated = true; });
+  t.engine.StartTransition(t.screen, *frame, 3, 9, 8, false, [&] { terminated = true; });
   frame->Fill(0xFF123456u);
   frame.reset();
   t.pump.RunUntil([&] { return terminated; });
@@ -88,7 +88,7 @@ TEST(StartTransition, BackToBackTransitionsReuseTheEngine) {
   Harness t(40, 30);
   for (int32_t effect : {1, 9, 23, 47}) {
     t.RunThreaded(effect, 6);
-    EXPECT_FALSE(TransBusy);
+    EXPECT_FALSE(t.engine.TransBusy);
     EXPECT_EQ(t.screen.bitmap(), t.newFrame);
     t.screen.bitmap() = t.oldFrame;
   }
@@ -111,14 +111,14 @@ TEST_P(StopRequest, EndsAfterTheCurrentStep) {
   const StopCase& c = GetParam();
   Harness t(100, 80);
   t.Record(false, [&](const Event& e) {
-    if (e.kind == c.stopAt && !TransStop) {
-      TransStop = true;
-      TransClosing = c.closing;
+    if (e.kind == c.stopAt && !t.engine.TransStop) {
+      t.engine.TransStop = true;
+      t.engine.TransClosing = c.closing;
     }
   });
   t.RunThreaded(c.effect, 40);
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
   const int steps = c.stopAt == 'p' ? 2 : 1;
   const int finalPaint = c.closing ? 0 : 1;
   EXPECT_EQ(t.Count('n') + t.Count('o'), steps * c.paintsPerStep + finalPaint);
@@ -177,8 +177,8 @@ TEST(Failures, AnExceptionEndsTheTransitionQuietly) {
     if (e.kind != 'p' && ++paints == 3) throw std::runtime_error("paint failed");
   });
   t.RunThreaded(13, 20);
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
   EXPECT_EQ(paints, 3);
   EXPECT_NE(t.screen.bitmap(), t.newFrame);
 }
@@ -189,8 +189,8 @@ TEST(Failures, InlineRunDropsExceptionsToo) {
     if (e.kind == 'p') throw std::runtime_error("wait failed");
   });
   t.RunInline(23, 20);
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
   EXPECT_EQ(t.Count('n'), 1);
 }
 
@@ -199,24 +199,24 @@ TEST(Shutdown, StopsAndJoinsARunningWorkerWithoutItsHandler) {
   int paints = 0;
   t.Record(false, [&](const Event& e) { paints += e.kind == 'n'; });
   bool terminated = false;
-  StartTransition(t.screen, t.newFrame, 23, 9, 1000, false, [&] { terminated = true; });
+  t.engine.StartTransition(t.screen, t.newFrame, 23, 9, 1000, false, [&] { terminated = true; });
   t.pump.RunUntil([&] { return paints >= 5; });
-  ShutdownTransition();
-  EXPECT_FALSE(TransBusy);
-  EXPECT_EQ(TransThread.load(), nullptr);
-  EXPECT_TRUE(TransClosing);
+  t.engine.ShutdownTransition();
+  EXPECT_FALSE(t.engine.TransBusy);
+  EXPECT_EQ(t.engine.TransThread.load(), nullptr);
+  EXPECT_TRUE(t.engine.TransClosing);
   t.pump.ProcessPending(0);
   EXPECT_FALSE(terminated);
   EXPECT_LT(paints, 1000);
   EXPECT_NE(t.screen.bitmap(), t.newFrame);  // no final paint while closing
 }
 
-TEST(Shutdown, PlatformGoingAwayEndsARunningWorker) {
-  // Nothing serves the worker's paints before the harness is destroyed: the engine binding's
+TEST(Shutdown, EngineGoingAwayEndsARunningWorker) {
+  // Nothing serves the worker's paints before the harness is destroyed: the engine's
   // destructor must serve them, stop the worker and join it.
   Harness t(120, 90);
-  StartTransition(t.screen, t.newFrame, 47, 9, 1000, false);
-  EXPECT_TRUE(TransBusy);
+  t.engine.StartTransition(t.screen, t.newFrame, 47, 9, 1000, false);
+  EXPECT_TRUE(t.engine.TransBusy);
 }
 
 // The owner of a transition's end handler, gone before the worker's end task runs. The handler
@@ -248,8 +248,8 @@ TEST(StartTransition, TakesItsRandomDrawsBeforeTheWorkerRuns) {
       std::unique_lock lock(m);
       cv.wait(lock, [&] { return drawn; });
     };
-    SetTransObserver(std::move(o));
-    StartTransition(t.screen, t.newFrame, effect, 9, 8, false, [] {});
+    t.engine.SetTransObserver(std::move(o));
+    t.engine.StartTransition(t.screen, t.newFrame, effect, 9, 8, false, [] {});
     if (workerFirst) t.pump.RunUntil([&] { return !paints.empty(); });
     RandomInt(1000);  // the show's next draw, such as its next item
     {
@@ -257,8 +257,8 @@ TEST(StartTransition, TakesItsRandomDrawsBeforeTheWorkerRuns) {
       drawn = true;
     }
     cv.notify_all();
-    t.pump.RunUntil([] { return !TransitionPending(); });
-    SetTransObserver(TransObserver{});
+    t.pump.RunUntil([&] { return !t.engine.TransitionPending(); });
+    t.engine.SetTransObserver(TransObserver{});
     return paints;
   };
   for (const int32_t effect : {255, randomPieces}) {
@@ -293,10 +293,10 @@ TEST(Shutdown, NoEndHandlerRunsOnceItsOwnerIsGoneWhateverTheOrder) {
         cv.notify_all();
       }
     };
-    SetTransObserver(std::move(o));
+    t.engine.SetTransObserver(std::move(o));
     auto owner = std::make_unique<HandlerOwner>();
     auto calls = std::make_shared<int>(0);
-    StartTransition(t.screen, t.newFrame, 23, 9, 8, false, [calls, raw = owner.get()] {
+    t.engine.StartTransition(t.screen, t.newFrame, 23, 9, 8, false, [calls, raw = owner.get()] {
       ++*calls;
       ++raw->restarts;
     });
@@ -305,7 +305,7 @@ TEST(Shutdown, NoEndHandlerRunsOnceItsOwnerIsGoneWhateverTheOrder) {
       std::lock_guard lock(m);
       return cleaned;
     });
-    EXPECT_FALSE(TransBusy);
+    EXPECT_FALSE(t.engine.TransBusy);
     if (endPosted) {
       // Let the worker post its end task, serving nothing meanwhile.
       std::unique_lock lock(m);
@@ -319,10 +319,10 @@ TEST(Shutdown, NoEndHandlerRunsOnceItsOwnerIsGoneWhateverTheOrder) {
       released = true;
     }
     cv.notify_all();
-    ShutdownTransition();
+    t.engine.ShutdownTransition();
     t.pump.ProcessPending(0);
     EXPECT_EQ(*calls, 0);
-    EXPECT_FALSE(TransitionPending());
+    EXPECT_FALSE(t.engine.TransitionPending());
     EXPECT_EQ(t.screen.bitmap(), t.newFrame);  // the transition had ended: its final paint stays
   }
 }

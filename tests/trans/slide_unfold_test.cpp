@@ -12,7 +12,7 @@ namespace {
 struct EffectRun {
   EffectRun(int32_t effect, int32_t w, int32_t h, int32_t steps) : t(w, h) {
     t.Record(false);
-    TransClosing = true;
+    t.engine.TransClosing = true;
     t.RunInline(effect, steps);
   }
   int64_t PixelsNotNew() const {

@@ -21,8 +21,8 @@ bool RunsTheStepAfterAStoppedWait(int32_t effect) {
 
 TEST(EffectFamilies, StopDuringAWaitEndsTheEffect) {
   for (int32_t effect = 1; effect <= kEffectCount; ++effect) {
-    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait) {
-      if (wait == 2) TransStop.store(true);
+    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait, TransitionEngine& engine) {
+      if (wait == 2) engine.TransStop.store(true);
     }));
     ASSERT_EQ(run.steps(), 3u) << effect;
     const size_t paintsAfterTheWait = run.paints.size() - 1 - run.waits[2];
@@ -44,13 +44,12 @@ TEST(EffectFamilies, StopDuringAWaitEndsTheEffect) {
 // picture of the last step.
 TEST(EffectFamilies, StopWhileClosingSkipsTheFinalPaint) {
   for (int32_t effect : {65, 69, 70, 71, 77, 96, 101, 103, 115}) {
-    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait) {
+    const FamilyRun run = RunFamily(Effect(effect, 80, 60, 16).OnWait([](size_t wait, TransitionEngine& engine) {
       if (wait == 1) {
-        TransStop.store(true);
-        TransClosing.store(true);
+        engine.TransStop.store(true);
+        engine.TransClosing.store(true);
       }
     }));
-    TransClosing.store(false);
     EXPECT_EQ(run.paints.size(), run.waits[1]) << effect;
     EXPECT_NE(run.finalScreen, test::EffectPicture(80, 60, true)) << effect;
   }

@@ -51,8 +51,8 @@ TEST(PreviewRole, StretchesThePreviewPictureOverTheHostAndEndsWithIt) {
   SaverServices services = (*platform)->Services(store, **fonts, codecs, false);
   auto window = (*platform)->CreateSaverWindow(role.window);
   ASSERT_TRUE(window.ok()) << window.message();
-  TransPlatform trans(services.loop->mainThread(), *services.clock);
-  TSSWindow main(role, services, saver, **window);
+  TransitionEngine engine(services.loop->mainThread(), *services.clock);
+  TSSWindow main(role, services, engine, saver, **window);
   services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
   ASSERT_TRUE(main.Start());
   (*window)->Show();

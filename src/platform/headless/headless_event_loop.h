@@ -39,8 +39,8 @@ class HeadlessEventLoop final : public EventLoop {
   // While busy() is true another thread owns time (it sleeps on the clock) or has work for the
   // main thread still to come; the loop then only serves queued work. It must stay true until
   // that work has been queued: a gap lets the loop move time early, and a run then depends on
-  // how the threads were scheduled. The saver passes "a transition has not yet fully ended"
-  // (TransitionPending), not TransBusy, which the worker clears before it posts its end.
+  // how the threads were scheduled. The saver passes "a transition has not yet fully ended" (its
+  // engine's TransitionPending), not TransBusy, which the worker clears before it posts its end.
   void SetBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
   // Runs fn on the main thread when the clock reaches time (a tick value); events due at the same
   // time run in the order they were scheduled, before timers due then.

@@ -24,16 +24,27 @@ void RunTransition(const RunOptions& options, Bitmap32 oldFrame, const Bitmap32&
   HeadlessScreen screen(0, 0);
   const Bitmap32 oldAgain = options.runs > 1 ? oldFrame : Bitmap32();
   screen.bitmap() = std::move(oldFrame);
-  TransPlatform platform(pump, clock);
+  TransitionEngine engine(pump, clock);
   // The run is replayed from the seed, not from the clock, so every random choice is repeatable.
-  platform.SetReseedFromClock(false);
+  engine.SetReseedFromClock(false);
 
+  auto askStop = [&] {
+    if (hooks.stop && hooks.stop()) engine.TransStop = true;
+  };
   TransObserver observer;
   if (hooks.onPaint) {
-    observer.onPaint = [&](TTransThread::Painter p, Rect src, Rect dst) { hooks.onPaint(p, src, dst, screen); };
+    observer.onPaint = [&](TTransThread::Painter p, Rect src, Rect dst) {
+      hooks.onPaint(p, src, dst, screen);
+      askStop();
+    };
   }
-  if (hooks.onWait) observer.onWait = [&] { hooks.onWait(screen); };
-  SetTransObserver(std::move(observer));
+  if (hooks.onWait) {
+    observer.onWait = [&] {
+      hooks.onWait(screen);
+      askStop();
+    };
+  }
+  engine.SetTransObserver(std::move(observer));
 
   for (int32_t run = 0; run < options.runs; ++run) {
     if (run > 0) CopyAll(screen.bitmap(), oldAgain);
@@ -41,13 +52,14 @@ void RunTransition(const RunOptions& options, Bitmap32 oldFrame, const Bitmap32&
     if (hooks.onRunStart) hooks.onRunStart(run);
     if (options.threaded) {
       bool ended = false;
-      StartTransition(screen, newFrame, options.effect, options.interval, options.steps, false, [&] { ended = true; });
+      engine.StartTransition(screen, newFrame, options.effect, options.interval, options.steps, false, [&] { ended = true; });
       if (options.effect != 0) pump.RunUntil([&] { return ended; });
     } else {
-      RunTransitionInline(screen, newFrame, options.effect, options.interval, options.steps);
+      engine.RunTransitionInline(screen, newFrame, options.effect, options.interval, options.steps);
     }
   }
-  SetTransObserver({});
+  engine.ShutdownTransition();
+  engine.SetTransObserver({});
 }
 
 }  // namespace gb::fx

@@ -28,6 +28,8 @@ struct RunHooks {
   std::function<void(int32_t run)> onRunStart;  // right before the engine starts run 0, 1, ...
   std::function<void(TTransThread::Painter painter, Rect src, Rect dst, const HeadlessScreen& screen)> onPaint;
   std::function<void(const HeadlessScreen& screen)> onWait;
+  // Asked after each of those: true ends the run after its current step.
+  std::function<bool()> stop;
 };
 
 // Runs the transition from oldFrame to newFrame (both of the screen's size) to its end. oldFrame

@@ -151,10 +151,10 @@ int Render(const RunOptions& options, SizeOption size, const RenderOptions& rend
     Status written = WritePng(std::filesystem::path(render.outDir) / name, screen.bitmap());
     if (!written.ok()) {
       failure = written.message();
-      TransStop = true;  // nothing more can be written: end the run after this step
     }
   };
   RunHooks hooks;
+  hooks.stop = [&] { return !failure.empty(); };  // nothing more can be written: end the run
   if (render.perStep) {
     hooks.onWait = write;
   } else {

@@ -39,7 +39,8 @@ constexpr int kUsageStatus = 2;
               const std::filesystem::path& exe,
               const std::filesystem::path& settingsFile) {
   HeadlessServices platform({.window = {505, 381}});
-  TSSWindow main(role, platform.Services(store, fonts, codecs), exe, platform.window());
+  TransitionEngine engine(platform.loop().mainThread(), platform.clock());
+  TSSWindow main(role, platform.Services(store, fonts, codecs), engine, exe, platform.window());
   if (main.Start()) main.FormClose();
   if (!main.failure().empty()) return kFailureStatus;
   std::fprintf(stderr,
@@ -108,8 +109,8 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
   InstallTempDirSignalCleanup();
   int status = 0;
   {
-    TransPlatform trans(services.loop->mainThread(), *services.clock);
-    TSSWindow main(role, services, exe, **window);
+    TransitionEngine engine(services.loop->mainThread(), *services.clock);
+    TSSWindow main(role, services, engine, exe, **window);
     services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
     if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
     if (fullScreen && role.role == Role::Saver) services.desktop->ShowCursor(false);
@@ -118,7 +119,7 @@ int RunDesktop(const std::vector<std::string>& args, std::string_view xscreensav
       services.loop->Run();
     }
     if (!main.failure().empty()) status = kFailureStatus;
-    // Leaving this block ends a transition still running (TransPlatform) before the window goes.
+    // Leaving this block ends a transition still running (the engine) before the window goes.
   }
   RemoveTempDir();
   return status;

@@ -118,15 +118,15 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
     ++state->frame;
   };
   observer.onWait = [state] { ++state->waits; };
-  SetTransObserver(std::move(observer));
+  session.engine().SetTransObserver(std::move(observer));
 }
 
 }  // namespace
 
 PanelSession::PanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
                            const PictureCodecs& codecs, std::filesystem::path exe)
-    : gtk_(gtk), codecs_(codecs), exe_(std::move(exe)), screen_(kPreviewSize), trans_(gtk.loop(), gtk.clock()) {
-  main_ = std::make_unique<TSSWindow>(role, gtk.Services(store, fonts, codecs), exe_, *this);
+    : gtk_(gtk), codecs_(codecs), exe_(std::move(exe)), screen_(kPreviewSize), engine_(gtk.loop(), gtk.clock()) {
+  main_ = std::make_unique<TSSWindow>(role, gtk.Services(store, fonts, codecs), engine_, exe_, *this);
   gtk.loop().SetQuitRequestHandler([this] {
     // A signal closes the panel as Close does: what the seconds box shows is stored too.
     if (window_) window_->CommitEdits();
@@ -140,7 +140,7 @@ PanelSession::~PanelSession() {
   preview_.reset();
   window_.reset();
   main_.reset();
-  // trans_ goes next: a preview still running ends, its last paints served, before the surface goes.
+  // engine_ goes next: a preview still running ends, its last paints served, before the surface goes.
 }
 
 bool PanelSession::Open() {
@@ -154,7 +154,7 @@ bool PanelSession::Open() {
   content.publisherPage = kDefaultPublisherPage;
   window_ = std::make_unique<ConfigWindow>(main_->panel(), std::move(content), gtk_.shell(), screen_);
   gtk_.desktop().SetParent(window_->window());
-  preview_ = std::make_unique<EffectPreview>(gtk_.loop(), screen_, main_->panel().lbEffects);
+  preview_ = std::make_unique<EffectPreview>(gtk_.loop(), engine_, screen_, main_->panel().lbEffects);
   window_->onEffectClick = [this] { preview_->lbEffectsClick(); };
   window_->onClose = [this] {
     preview_->Close();

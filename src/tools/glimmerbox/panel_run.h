@@ -37,6 +37,7 @@ class PanelSession final : public Window {
   TSSWindow& main() { return *main_; }
   ConfigWindow& window() { return *window_; }
   EffectPreview& preview() { return *preview_; }
+  TransitionEngine& engine() { return engine_; }
   GtkScreen& previewScreen() { return screen_; }
 
   Screen& screen() override { return screen_; }
@@ -49,7 +50,7 @@ class PanelSession final : public Window {
   const PictureCodecs& codecs_;
   std::filesystem::path exe_;
   GtkScreen screen_;
-  TransPlatform trans_;
+  TransitionEngine engine_;  // the effect preview's
   std::unique_ptr<TSSWindow> main_;
   PackageStrings strings_;  // the panel's copy: "Website..." completes the address in it
   std::unique_ptr<ConfigWindow> window_;

@@ -151,12 +151,13 @@ int RunRender(const RenderOptions& options) {
   // Whenever time moves, the screen has been still since the last move: the frames due meanwhile
   // show it.
   loop.SetAdvanceHook([&frames](uint32_t, uint32_t to) { frames.CaptureBefore(to); });
-  loop.SetBusy([] { return TransitionPending(); });
 
   int status = 0;
   {
-    TransPlatform trans(loop.mainThread(), clock);
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, options.package, window);
+    TransitionEngine engine(loop.mainThread(), clock);
+    loop.SetBusy([&engine] { return engine.TransitionPending(); });
+    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, engine,
+                   options.package, window);
     if (options.trace) {
       main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
         std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
@@ -182,6 +183,7 @@ int RunRender(const RenderOptions& options) {
     loop.SetAdvanceHook(nullptr);
     // What still plays at the end of the run goes into the track as far as it was heard.
     main.driver().ClosePlayer();
+    loop.SetBusy(nullptr);  // the engine goes with this block
   }
   if (!options.audio.empty()) {
     if (Status written = track.WriteWav(options.audio, static_cast<uint32_t>(options.seconds * 1000)); !written) {

@@ -210,12 +210,13 @@ int RunVideoExport(const RenderOptions& options) {
   if (!wholeShow) feed.SetLimit(static_cast<int64_t>(options.seconds * options.fps));
   ExportProgress progress(StderrIsTerminal(), stderr);
   bool stopped = false;
-  loop.SetBusy([] { return TransitionPending(); });
 
   int status = 0;
   {
-    TransPlatform trans(loop.mainThread(), clock);
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt}, services, options.package, window);
+    TransitionEngine engine(loop.mainThread(), clock);
+    loop.SetBusy([&engine] { return engine.TransitionPending(); });
+    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, engine,
+                   options.package, window);
     ShowPass pass(loop, main.driver());
     if (wholeShow) main.driver().onItemStarted = [&pass](int32_t item) { pass.ItemStarted(item); };
     loop.SetAdvanceHook([&](uint32_t, uint32_t to) {
@@ -254,6 +255,7 @@ int RunVideoExport(const RenderOptions& options) {
     loop.SetAdvanceHook(nullptr);
     // What still plays at the end of the run goes into the track as far as it was heard.
     main.driver().ClosePlayer();
+    loop.SetBusy(nullptr);  // the engine goes with this block
   }
   progress.Done();
   feed.FinishSound();

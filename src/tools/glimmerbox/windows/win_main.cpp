@@ -80,8 +80,8 @@ int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
   if (fullScreen) running.emplace();
   int status = 0;
   {
-    TransPlatform trans(services.loop->mainThread(), *services.clock);
-    TSSWindow main(role, services, exe, **window);
+    TransitionEngine engine(services.loop->mainThread(), *services.clock);
+    TSSWindow main(role, services, engine, exe, **window);
     services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
     if (std::getenv("GLIMMERBOX_REPORT_FIRST_ITEM")) ReportFirstItem(main);
     if (std::getenv("GLIMMERBOX_TRACE_MEDIA")) TraceMedia(main);
@@ -91,7 +91,7 @@ int RunSaver(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
       services.loop->Run();
     }
     if (!main.failure().empty()) status = kFailureStatus;
-    // Leaving this block ends a transition still running (TransPlatform) before the window goes.
+    // Leaving this block ends a transition still running (the engine) before the window goes.
   }
   RemoveTempDir();
   return status;

@@ -22,9 +22,9 @@ Win32PanelSession::Win32PanelSession(Win32Services& platform, const RoleChoice& 
       codecs_(codecs),
       exe_(std::move(exe)),
       surface_(kPreviewSize),
-      trans_(platform.loop().mainThread(), platform.clock()),
+      engine_(platform.loop().mainThread(), platform.clock()),
       services_(platform.Services(store, fonts, codecs, false)) {
-  main_ = std::make_unique<TSSWindow>(role_, services_, exe_, *this);
+  main_ = std::make_unique<TSSWindow>(role_, services_, engine_, exe_, *this);
   platform_.loop().SetQuitRequestHandler([this] { main_->QuitRequested(); });
 }
 
@@ -34,7 +34,7 @@ Win32PanelSession::~Win32PanelSession() {
   printScreenKeys_.reset();
   dialog_.reset();
   main_.reset();
-  // trans_ goes next: a preview still running ends, its last paints served, before the surface goes.
+  // engine_ goes next: a preview still running ends, its last paints served, before the surface goes.
 }
 
 bool Win32PanelSession::Open() {
@@ -54,7 +54,7 @@ bool Win32PanelSession::Open() {
     return false;
   }
   printScreenKeys_.emplace(dialog_->hwnd());
-  preview_ = std::make_unique<EffectPreview>(platform_.loop(), surface_, main_->panel().lbEffects);
+  preview_ = std::make_unique<EffectPreview>(platform_.loop(), engine_, surface_, main_->panel().lbEffects);
   dialog_->onEffectClick = [this] { preview_->lbEffectsClick(); };
   dialog_->onClose = [this] {
     preview_->Close();

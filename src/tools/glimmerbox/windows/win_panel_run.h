@@ -38,6 +38,7 @@ class Win32PanelSession final : public Window {
   TSSWindow& main() { return *main_; }
   ConfigDialog& dialog() { return *dialog_; }
   EffectPreview& preview() { return *preview_; }
+  TransitionEngine& engine() { return engine_; }
   DibSurface& previewSurface() { return surface_; }
 
   Screen& screen() override { return surface_; }
@@ -51,7 +52,7 @@ class Win32PanelSession final : public Window {
   const PictureCodecs& codecs_;
   std::filesystem::path exe_;
   DibSurface surface_;
-  TransPlatform trans_;
+  TransitionEngine engine_;  // the effect preview's
   SaverServices services_;
   std::unique_ptr<TSSWindow> main_;
   PackageStrings strings_;  // the panel's copy: "Website..." completes the address in it
