@@ -7,18 +7,12 @@
 #include <sstream>
 
 #include "package/package_fixture.h"
+#include "tools/tool_run.h"
 
 namespace gb {
 namespace {
 
 using namespace gb::test;
-
-fs::path Tool(const char* name) { return fs::path(GB_TEST_OUT_DIR).parent_path() / name; }
-
-int Shell(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 TEST(RenderMedia, ReadmeManifestExamplePlaysItsClipAndMelody) {
   ASSERT_TRUE(fs::exists(Tool("glimmerbox"))) << "glimmerbox is not built";

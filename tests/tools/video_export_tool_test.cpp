@@ -14,18 +14,12 @@
 
 #include "codec/picture_codecs.h"
 #include "package/package_fixture.h"
+#include "tools/tool_run.h"
 
 namespace gb {
 namespace {
 
 using namespace gb::test;
-
-fs::path Tool(const char* name) { return fs::path(GB_TEST_OUT_DIR).parent_path() / name; }
-
-int Shell(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -315,7 +315,7 @@ TEST(MciClip, TheAreaKeptAboveShowsTheWindowNotTheVideo) {
   player->SetKeptAbove(box);
   player->SetDisplay(&(*window)->screen(), destination);
   ASSERT_TRUE(player->Play().ok());
-  PumpUntil(**loop, [] { return false; }, 400);
+  PumpMediaUntil(**loop, [] { return false; }, 400);
 
   HDC screen = GetDC(nullptr);
   const POINT inBox[] = {{100, 80}, {139, 89}, {120, 85}};
