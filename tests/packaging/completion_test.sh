@@ -38,7 +38,14 @@ for program in "$@"; do
     continue
   fi
   mapfile -t subcommands < <(subcommands_of "$program")
-  [ ${#subcommands[@]} -gt 0 ] || { echo "FAIL: no subcommands read from $name --help"; status=1; }
+  if [ ${#subcommands[@]} -eq 0 ]; then
+    # A program without subcommands: every option its --help lists.
+    mapfile -t wanted < <(options_of "$program")
+    [ ${#wanted[@]} -gt 0 ] || { echo "FAIL: no options read from $name --help"; status=1; }
+    expect "$name" "$(complete_words "$function" "$name" --)" "${wanted[@]}"
+    [ $status -eq 0 ] && echo "ok: $name"
+    continue
+  fi
   expect "$name" "$(complete_words "$function" "$name" "")" "${subcommands[@]}" --help --version
   for sub in "${subcommands[@]}"; do
     mapfile -t wanted < <(options_of "$program" "$sub")
