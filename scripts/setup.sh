@@ -16,6 +16,9 @@ run_packages=(
   libmpv-dev libfluidsynth-dev fluid-soundfont-gm
   # Video export: FFmpeg's codec library with the encoders it uses (H.264, VP9, Opus).
   libavcodec59 libx264-164 libvpx7 libopus0
+  # The idle watcher: X11's screen-saver extension and the Wayland protocols' XML for
+  # wayland-scanner.
+  libxss-dev libwayland-bin wayland-protocols plasma-wayland-protocols
 )
 
 # The tests, benchmarks and fuzzing, the Windows build and its tests under Wine, the desktop tests'
@@ -30,10 +33,8 @@ test_packages=(
   fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
-  # The idle watcher: X11's screen-saver extension, the Wayland protocols' XML for wayland-scanner,
-  # a session bus for its tests, and the compositors and input tools they run.
-  libxss-dev libwayland-bin wayland-protocols plasma-wayland-protocols dbus dbus-daemon
-  sway wtype kwin-wayland mutter
+  # The idle watcher's tests: a session bus, and the compositors and input tools they run.
+  dbus dbus-daemon sway wtype kwin-wayland mutter
   wine32:i386
   # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the
   # program's architecture (MP3: good; ASF/WMV: ugly; WMA/WMV: libav). The i386 ones install beside
