@@ -131,7 +131,13 @@ Result<PartFile> PartFile::Create(const std::filesystem::path& target) {
   for (int attempt = 0; attempt < 32; ++attempt) {
     std::string tag;
     for (int i = 0; i < 6; ++i) tag += kLetters[random() % kLetters.size()];
-    std::filesystem::path path = folder / ("." + PathText(target.filename()) + "." + tag + ".part");
+    // Built by appending: GCC 12 warns (-Wrestrict, wrongly) on "." + std::string&& at -O2.
+    std::string name = ".";
+    name += PathText(target.filename());
+    name += '.';
+    name += tag;
+    name += ".part";
+    std::filesystem::path path = folder / name;
     // "x": made new or not at all, so a file or link already there is never written through.
     std::FILE* file = std::fopen(path.c_str(), "wbx");
     if (file) return PartFile(std::move(path), target, file);
