@@ -1,4 +1,5 @@
 #include "package/records.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,19 +185,6 @@ constexpr char16_t kHighControls[32] = {
 char32_t Win1252ToCodePoint(uint8_t b) {
   if (b >= 0x80 && b < 0xA0 && kHighControls[b - 0x80] != 0) return kHighControls[b - 0x80];
   return b;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Reads one UTF-8 sequence at text[i]; advances i. Returns a value above 0x10FFFF when invalid.

@@ -1,4 +1,5 @@
 #include "codec/linux/metafile_text.h"
+#include "base/utf8.h"
 
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
@@ -21,24 +22,6 @@ namespace {
 uint32_t Style(const MetaTextRun& run) {
   return (run.bold ? kFontBold : 0) | (run.italic ? kFontItalic : 0) | (run.underline ? kFontUnderline : 0) |
          (run.strikeOut ? kFontStrikeOut : 0);
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Which installed family draws each character of a face name: the face's own match where it has

@@ -12,34 +12,7 @@ namespace gb {
 
 namespace {
 
-// FFmpeg's functions: OpenFfmpegEncoder has loaded them before anything below runs.
-const FfmpegFunctions& Av() {
-  Result<const FfmpegFunctions*> av = Ffmpeg();
-  GB_ASSERT(av.ok());
-  return **av;
-}
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  Av().av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
-};
-struct ScaleFreer {
-  void operator()(SwsContext* s) const { Av().sws_freeContext(s); }
-};
-struct ResampleFreer {
-  void operator()(SwrContext* s) const { Av().swr_free(&s); }
-};
+// Everything below runs after OpenFfmpegEncoder has loaded FFmpeg's functions (Av()).
 struct DictFreer {
   void operator()(AVDictionary* d) const { Av().av_dict_free(&d); }
 };

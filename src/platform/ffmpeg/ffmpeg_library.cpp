@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/assert.h"
 #include "platform/shared_library.h"
 
 namespace gb {
@@ -57,6 +58,18 @@ Result<const FfmpegFunctions*> Ffmpeg() {
   static const Result<LoadedFfmpeg>* const loaded = new Result<LoadedFfmpeg>(LoadFfmpeg());
   if (!*loaded) return loaded->error();
   return &(*loaded)->functions;
+}
+
+const FfmpegFunctions& Av() {
+  Result<const FfmpegFunctions*> av = Ffmpeg();
+  GB_ASSERT(av.ok());
+  return **av;
+}
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  Av().av_strerror(code, text, sizeof text);
+  return text;
 }
 
 }  // namespace gb

@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <string>
+
 #include "base/result.h"
 
 namespace gb {
@@ -53,5 +55,31 @@ struct FfmpegFunctions {
 // when a library or one of its functions is missing. Once loaded they stay loaded until the
 // process ends.
 Result<const FfmpegFunctions*> Ffmpeg();
+
+// The loaded table, for code that runs only after a successful Ffmpeg() (asserted).
+const FfmpegFunctions& Av();
+
+// FFmpeg's text for an error code.
+std::string AvError(int code);
+
+// Owners of FFmpeg's objects, for std::unique_ptr.
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { Av().avformat_close_input(&c); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
+};
+struct ScaleFreer {
+  void operator()(SwsContext* s) const { Av().sws_freeContext(s); }
+};
+struct ResampleFreer {
+  void operator()(SwrContext* s) const { Av().swr_free(&s); }
+};
 
 }  // namespace gb

@@ -14,37 +14,7 @@ namespace {
 constexpr int64_t kMaxDurationMs = 24LL * 3600 * 1000;
 constexpr int64_t kMinDurationMs = 50;
 
-// FFmpeg's functions, for everything below: OpenFfmpegMedia has loaded them before any of it runs.
-const FfmpegFunctions& Av() {
-  Result<const FfmpegFunctions*> av = Ffmpeg();
-  GB_ASSERT(av.ok());
-  return **av;
-}
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  Av().av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { Av().avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
-};
-struct ScaleFreer {
-  void operator()(SwsContext* s) const { Av().sws_freeContext(s); }
-};
-struct ResampleFreer {
-  void operator()(SwrContext* s) const { Av().swr_free(&s); }
-};
+// Everything below runs after OpenFfmpegMedia has loaded FFmpeg's functions (Av()).
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
