@@ -60,6 +60,11 @@ class IdleWaylandTest : public ::testing::TestWithParam<Compositor> {
     if (geteuid() == 0) {
       ASSERT_EQ(std::system((std::string("id -u ") + kUser + " >/dev/null 2>&1 || useradd --system --no-create-home "
                              "--shell /usr/sbin/nologin " + kUser).c_str()), 0);
+      // A checkout inside a folder only root may enter (a private temporary folder) keeps the
+      // compositors' user from the programs: nothing to test there.
+      if (std::system(("runuser -u " + std::string(kUser) + " -- test -x '" + std::string(GB_IDLE_PROGRAM) + "'").c_str()) != 0) {
+        GTEST_SKIP() << kUser << " cannot run " << GB_IDLE_PROGRAM << " (a folder on its path is closed to other users)";
+      }
     }
     fs::permissions(run_, fs::perms::owner_all);
     MakeLoggingSaver(scratch_ / "saver", log_, stop_);
