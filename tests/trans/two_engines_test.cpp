@@ -91,8 +91,9 @@ TEST_P(TwoEngines, RunSideBySideWithTheTracesEachMakesAlone) {
   EXPECT_TRUE(preview->engine.TransBusy);
   pump.RunUntil([&] { return show->ended && preview->ended; });
 
-  EXPECT_GT(showPaintsBesideThePreview, 0);
-  EXPECT_GT(previewPaintsBesideTheShow, 0);
+  // Both were busy before the first paint was served, so the first paint of either is made beside
+  // the other; which engine paints first depends on how their workers are scheduled.
+  EXPECT_GT(showPaintsBesideThePreview + previewPaintsBesideTheShow, 0);
   EXPECT_EQ(show->events, Alone(c.showEffect, c.showSteps, c.showSize));
   EXPECT_EQ(preview->events, Alone(c.previewEffect, c.previewSteps, c.previewSize));
   EXPECT_EQ(show->screen.bitmap(), show->newFrame);
