@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "codec/decode_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

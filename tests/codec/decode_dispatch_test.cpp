@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/decode_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "codec/decode_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

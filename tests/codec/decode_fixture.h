@@ -15,6 +15,7 @@
 
 #include "codec/linux/library_codecs.h"
 #include "codec/picture_codecs.h"
+#include "test_paths.h"
 
 namespace gb::test {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "codec/decode_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "codec/linux/library_codecs.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

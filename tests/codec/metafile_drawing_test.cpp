@@ -17,6 +17,7 @@
 #include "codec/decode_fixture.h"
 #include "codec/linux/metafile_text.h"
 #include "codec/metafile_player.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

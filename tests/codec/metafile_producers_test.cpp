@@ -11,6 +11,7 @@
 #include <string>
 
 #include "codec/decode_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "codec/decode_fixture.h"
 #include "codec/orientation.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -18,6 +18,7 @@
 #include "settings/memory_settings_store.h"
 #include "text/font_engine.h"
 #include "trans/trans.h"
+#include "test_paths.h"
 
 namespace gb::test {
 

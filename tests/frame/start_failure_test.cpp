@@ -11,6 +11,7 @@
 
 #include "saver_fixture.h"
 #include "settings/toml_settings_store.h"
+#include "test_paths.h"
 
 namespace gb::test {
 namespace {

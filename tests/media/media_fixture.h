@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "test_paths.h"
+
 namespace gb::test {
 
 inline std::filesystem::path MediaOutDir() {

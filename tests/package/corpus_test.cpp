@@ -5,6 +5,7 @@
 
 #include "../../fuzz/package_exercise.h"
 #include "package/package_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

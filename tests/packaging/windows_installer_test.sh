@@ -118,11 +118,14 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
       fail "the installed demo showed no picture within 15 s: $(cat "$out/saver.err")"
     fi
     saver=""
+    settle
     # The installed tool takes the program beside it as the stub.
     # (Windows paths: the tool takes "/..." for an option, as Windows programs do.)
-    (cd "$out" && win "$dir/glimmerbox-pack.exe" extract "$saver_win" --out demo-parts >/dev/null \
-      && win "$dir/glimmerbox-pack.exe" build --from-dir demo-parts/items --title Mine -o mine.scr >/dev/null) \
-      || fail "the installed glimmerbox-pack.exe could not rebuild the demo's pictures as a saver"
+    # The tool's own words go to pack.log, and are shown when it fails.
+    pack() { (cd "$out" && "$WINE" "$dir/glimmerbox-pack.exe" "$@" </dev/null >>"$out/pack.log" 2>&1); }
+    pack extract "$saver_win" --out demo-parts && pack build --from-dir demo-parts/items --title Mine -o mine.scr \
+      || fail "the installed glimmerbox-pack.exe could not rebuild the demo's pictures as a saver (status $?):
+$(tail -n 20 "$out/pack.log")"
     [ -s "$out/mine.scr" ] && cmp -s -n "$(stat -c %s "$dir/glimmerbox.scr")" "$out/mine.scr" "$dir/glimmerbox.scr" \
       || fail "mine.scr does not start with the installed glimmerbox.scr"
     rm -rf "$out/demo-parts"
@@ -139,5 +142,9 @@ for row in "CurrentUser HKCU LOCALAPPDATA" "AllUsers HKLM ProgramW6432"; do
   wineserver -k 2>/dev/null || true
   [ $failures -eq 0 ] && echo "ok: $mode"
 done
-[ $failures -eq 0 ] || { echo "windows_installer_test: $failures failures (Wine's messages: $out/wine.err)"; exit 1; }
+if [ $failures -ne 0 ]; then
+  echo "windows_installer_test: $failures failures; the last of Wine's messages ($out/wine.err):"
+  tail -n 30 "$out/wine.err"
+  exit 1
+fi
 echo "windows_installer_test: ok"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -12,6 +12,7 @@
 #include "codec/picture_codecs.h"
 #include "raster/bitmap32.h"
 #include "raster/region.h"
+#include "test_paths.h"
 
 namespace gb::test {
 

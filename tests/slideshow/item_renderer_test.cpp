@@ -5,6 +5,7 @@
 
 #include "show_fixture.h"
 #include "slideshow/caption.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

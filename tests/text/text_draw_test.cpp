@@ -12,6 +12,7 @@
 
 #include "text/freetype/freetype_font_engine.h"
 #include "text/text.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

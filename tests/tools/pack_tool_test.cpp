@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "package/package_fixture.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

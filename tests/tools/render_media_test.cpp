@@ -8,6 +8,7 @@
 
 #include "package/package_fixture.h"
 #include "tools/tool_run.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_paths.h"
+
 namespace gb::test {
 
 // A program built beside the test programs.

@@ -15,6 +15,7 @@
 #include "codec/picture_codecs.h"
 #include "package/package_fixture.h"
 #include "tools/tool_run.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

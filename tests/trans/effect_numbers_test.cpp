@@ -10,6 +10,7 @@
 
 #include "base/effects.h"
 #include "trans/trans.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/win32/imaging/win32_imaging.h"
 #include "text/text.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {
