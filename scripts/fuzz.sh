@@ -34,6 +34,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DGLIMMERBOX_TESTS=OFF -DGLIMMERBOX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"${JOBS:-$(nproc)}" --target "${names[@]/#/fuzz_}"
 
+# Memory fontconfig keeps for the process's life (the metafile target draws text) is no finding.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 crashed=()
 for name in "${names[@]}"; do
   out=fuzz-out/$name
