@@ -84,9 +84,8 @@ TEST(MetafileProducers, TransparencyShowsWhatIsBehind) {
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
 
-// Cyrillic, Hebrew, Arabic in a font without it, and turned text. Arabic letters are drawn in
-// their separate forms (their joined forms are not chosen), which the tolerance allows for.
-constexpr const char* kGlyphs = "hinting and Arabic's joined forms";
+// Cyrillic, Hebrew, Arabic in a font without it, and turned text.
+constexpr const char* kGlyphs = "hinting and the glyphs of the fonts each renderer finds";
 TEST(MetafileProducers, TextReadsAsWritten) {
   const ProducerCase cases[] = {
       {"text.inkscape.emf", {32, 0.02, kGlyphs}},
@@ -108,26 +107,20 @@ TEST(MetafileProducers, PensDrawAsTheirStyle) {
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
 
-// The Arabic word of the text drawings alone: its letters joined as the producers joined them.
-// Before our text joined them (each letter in its separate form) 34 to 50 % of these blocks
-// differed; joined, the rest is hinting and the fallback font's choice of glyph widths.
+// The Arabic word of LibreOffice's text drawings alone (Inkscape's files keep no Arabic text that
+// joins): its letters joined as the producer joined them. Drawn in their separate forms, 7 and 11 of
+// these 32 blocks differed (22 and 34 %); joined, 6 still do, where LibreOffice draws the last
+// letter (alef) of its own copy of the word narrower and lower than the font's glyph.
 TEST(MetafileProducers, ArabicLettersJoin) {
-  const struct {
-    const char* file;
-    Rect word;  // in the reference's pixels, whole 8 x 8 blocks
-  } cases[] = {
-      {"text.inkscape.emf", {40, 72, 104, 104}},
-      {"text.inkscape.wmf", {40, 72, 104, 104}},
-      {"text.office.emf", {32, 64, 96, 96}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const Bitmap32 reference = ReadPng(MetafileData() / (std::string(c.file) + ".png"));
-    const Bitmap32 drawn = DrawnAt(c.file, reference.size());
+  constexpr Rect kWord{32, 64, 96, 96};  // in the reference's pixels, whole 8 x 8 blocks
+  for (const char* file : {"text.office.emf", "text.office.wmf"}) {
+    SCOPED_TRACE(file);
+    const Bitmap32 reference = ReadPng(MetafileData() / (std::string(file) + ".png"));
+    const Bitmap32 drawn = DrawnAt(file, reference.size());
     ASSERT_FALSE(drawn.empty());
     const Bitmap32 expected = test::CutOverWhite(reference, reference.size()), actual = test::CutOverWhite(drawn, drawn.size());
-    const test::BlockDifference d = test::CompareBlocks(actual, expected, 32, c.word);
-    EXPECT_LE(d.share(), 0.2) << c.file << ": " << d.differing << " of " << d.blocks << " blocks of the Arabic word differ";
+    const test::BlockDifference d = test::CompareBlocks(actual, expected, 32, kWord);
+    EXPECT_LE(d.differing, 6) << file << ": " << d.differing << " of " << d.blocks << " blocks of the Arabic word differ";
   }
 }
 

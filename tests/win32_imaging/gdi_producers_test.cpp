@@ -27,9 +27,22 @@ std::vector<std::string> ProducerFiles() {
   return names;
 }
 
-// Where Wine's GDI and our player part ways, with the reason; filled from runs under Wine.
+// Where Wine's GDI and our player part ways, with the reason (seen in the pictures a failing
+// comparison writes; our drawings of these files match the producers' own on Linux).
 const std::map<std::string, std::string>& KnownWineDifferences() {
-  static const std::map<std::string, std::string> differences = {};
+  // The test's Wine prefix is kept without the host's fonts (scripts/test-win32-imaging.sh), so
+  // text records draw nothing there, where LibreOffice writes its text as text.
+  static const std::string kNoFonts = "this Wine prefix has no fonts, so GDI draws none of the file's text records";
+  static const std::map<std::string, std::string> differences = {
+      {"holes.inkscape.wmf", "Wine's GDI leaves out both rings (polygons with holes) of Inkscape's WMF"},
+      {"holes.office.emf", kNoFonts},
+      {"holes.office.wmf", kNoFonts},
+      {"strokes.inkscape.emf", "Wine's GDI draws Inkscape's wide geometric pens (dashes, thick curves) as one-pixel lines or not at all"},
+      {"text.office.emf", kNoFonts},
+      {"text.office.wmf", kNoFonts},
+      {"transparency.office.emf", "Wine's GDI combines LibreOffice's masked bitmap pair in its EMF otherwise (black and green where the "
+                                  "shapes behind should show), though it draws the same pair in the WMF as we do"},
+  };
   return differences;
 }
 
