@@ -34,7 +34,8 @@ const std::map<std::string, std::string>& KnownWineDifferences() {
   // text records draw nothing there, where LibreOffice writes its text as text.
   static const std::string kNoFonts = "this Wine prefix has no fonts, so GDI draws none of the file's text records";
   static const std::map<std::string, std::string> differences = {
-      {"holes.inkscape.wmf", "Wine's GDI leaves out both rings (polygons with holes) of Inkscape's WMF"},
+      // Inkscape's rings are POLYPOLYGON records of four polygons of 0, 68, 0 and 36 points.
+      {"holes.inkscape.wmf", "Wine's GDI draws neither ring of Inkscape's WMF, whose records count polygons of no points"},
       {"holes.office.emf", kNoFonts},
       {"holes.office.wmf", kNoFonts},
       {"strokes.inkscape.emf", "Wine's GDI draws Inkscape's wide geometric pens (dashes, thick curves) as one-pixel lines or not at all"},
