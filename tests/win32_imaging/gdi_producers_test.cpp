@@ -4,6 +4,7 @@
 // comparison is of 8 x 8 blocks over white (codec/block_compare.h). Files where Wine's GDI draws
 // otherwise than Windows does are played (a picture or an error, never a crash) but not compared.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <map>
@@ -30,17 +31,11 @@ std::vector<std::string> ProducerFiles() {
 // Where Wine's GDI and our player part ways, with the reason (seen in the pictures a failing
 // comparison writes; our drawings of these files match the producers' own on Linux).
 const std::map<std::string, std::string>& KnownWineDifferences() {
-  // The test's Wine prefix is kept without the host's fonts (scripts/test-win32-imaging.sh), so
-  // text records draw nothing there, where LibreOffice writes its text as text.
-  static const std::string kNoFonts = "this Wine prefix has no fonts, so GDI draws none of the file's text records";
   static const std::map<std::string, std::string> differences = {
       // Inkscape's rings are POLYPOLYGON records of four polygons of 0, 68, 0 and 36 points.
       {"holes.inkscape.wmf", "Wine's GDI draws neither ring of Inkscape's WMF, whose records count polygons of no points"},
-      {"holes.office.emf", kNoFonts},
-      {"holes.office.wmf", kNoFonts},
+      {"holes.office.wmf", "Wine's GDI leaves out the red ring (a polygon with a hole) of LibreOffice's WMF"},
       {"strokes.inkscape.emf", "Wine's GDI draws Inkscape's wide geometric pens (dashes, thick curves) as one-pixel lines or not at all"},
-      {"text.office.emf", kNoFonts},
-      {"text.office.wmf", kNoFonts},
       {"transparency.office.emf", "Wine's GDI combines LibreOffice's masked bitmap pair in its EMF otherwise (black and green where the "
                                   "shapes behind should show), though it draws the same pair in the WMF as we do"},
   };
@@ -52,7 +47,17 @@ const std::map<std::string, std::string>& KnownWineDifferences() {
 // pixels changing from black to white, and up to 5 % of blocks may hold such an edge.
 constexpr test::BlockTolerance kRasterisers{48, 0.05, "the two rasterisers' edge pixels"};
 
-class GdiProducerFile : public ::testing::TestWithParam<std::string> {};
+// The drawings name DejaVu Sans, the font our Linux drawings were made with: GDI gets the same
+// files for this process (the prefix has no fonts of its own but Wine's).
+class GdiProducerFile : public ::testing::TestWithParam<std::string> {
+ public:
+  static void SetUpTestSuite() {
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+      const std::wstring path = (std::filesystem::path(GB_TEST_FONT_DIR) / name).wstring();
+      EXPECT_GT(AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr), 0) << name;
+    }
+  }
+};
 
 TEST_P(GdiProducerFile, DrawsAsOurPlayer) {
   const std::string file = GetParam();
