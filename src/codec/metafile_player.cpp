@@ -798,17 +798,22 @@ void MetafilePlayer::Text(const MetaText& text) {
     std::string utf8;
     double x = 0;
   };
-  std::vector<size_t> order;
-  const std::u32string logical = Utf32(text.utf8);
+  // Shaped first (joined letters, ligatures), then put in visual order: a ligature advances by the
+  // sum of the advances of the characters it stands for.
+  std::vector<size_t> sources, order;
+  const std::u32string written = Utf32(text.utf8);
+  const std::u32string logical = textPainter_->Shape(written, sources);
   const std::u32string visual = MetaVisualOrder(logical, &order);
   std::vector<Piece> pieces;
   double width = 0;
   run.utf8 = Utf8(visual);
   if (!text.advances.empty()) {
     for (size_t k = 0; k < visual.size(); ++k) {
-      if (order[k] >= text.advances.size()) continue;
+      const size_t first = sources[order[k]];
+      const size_t end = std::min(order[k] + 1 < sources.size() ? sources[order[k] + 1] : written.size(), text.advances.size());
+      if (first >= end) continue;
       pieces.push_back({Utf8(visual.substr(k, 1)), width});
-      width += text.advances[order[k]] * xScale;
+      for (size_t i = first; i < end; ++i) width += text.advances[i] * xScale;
     }
   } else {
     width = textPainter_->Measure(run).width;

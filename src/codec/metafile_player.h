@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,14 @@ class MetaTextPainter {
   // Draws the run in white onto `canvas` (opaque black), with the top left of its line box at `at`:
   // the red channel is then the run's coverage.
   virtual void Draw(BitmapView canvas, Point at, const MetaTextRun& run) = 0;
+  // The text (logical order) with its letters in the forms they take beside each other, as the
+  // glyphs to draw; sources[k] is the index of the first character output character k stands for.
+  // As it stands where the painter's glyph source shapes nothing.
+  virtual std::u32string Shape(std::u32string_view logical, std::vector<size_t>& sources) {
+    sources.resize(logical.size());
+    for (size_t i = 0; i < sources.size(); ++i) sources[i] = i;
+    return std::u32string(logical);
+  }
 };
 
 // Text alignment bits (the metafile's TA_ values).

@@ -93,5 +93,28 @@ TEST(DecodeCorpus, ReplaysFuzzerFindings) {
   EXPECT_GT(replayed, 0);
 }
 
+// The metafile fuzz target's findings, read both ways as it reads them (as an EMF and as a WMF,
+// drawn to cover 256 x 256): each must decode or fail cleanly, under the sanitizers and within the
+// test's time limit (one kept input once drew a pen of absurd width for seconds).
+TEST(DamagedFixture, MetafileFuzzInputsDecodeOrFail) {
+  const auto dir = std::filesystem::path(GB_TEST_DATA_DIR) / ".." / "corpus" / "codecs" / "metafile";
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  const DecodeOptions options{.maxPixels = 1 << 18, .maxBytes = 16 << 20, .drawToCover = {256, 256}};
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::vector<uint8_t> bytes = test::ReadBytes(entry.path());
+    for (auto decode : {DecodeEmf, DecodeWmf}) {
+      Result<Bitmap32> r = decode(bytes, options, test::Codecs());
+      if (r.ok()) {
+        EXPECT_FALSE(r->empty()) << entry.path();
+      } else {
+        EXPECT_FALSE(r.message().empty()) << entry.path();
+      }
+    }
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}
+
 }  // namespace
 }  // namespace gb

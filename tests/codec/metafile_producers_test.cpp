@@ -1,15 +1,15 @@
 // Metafiles written by the programs people draw with (Inkscape and LibreOffice Draw, from our own
 // SVG drawings in tests/data/metafiles), each compared with the rendering of the program that wrote
 // it. Renderers differ in antialiasing and in the fonts they find, so the comparison is of 8 x 8
-// pixel blocks: both pictures over white, each block's average colour, and a block differs when
-// a channel's average is more than `levels` apart. A case passes when at most `blockShare` of the
-// blocks differ. A failure writes NAME.actual.png, NAME.expected.png and NAME.diff.png (the
-// differing blocks in red over the expected picture, faded).
+// pixel blocks (block_compare.h). Our own drawing of each file at its reference's size is kept too
+// (NAME.player.png): the Windows tests compare GDI's playing of the same files with it, and this
+// test holds the player to it.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "codec/block_compare.h"
 #include "codec/decode_fixture.h"
 #include "test_paths.h"
 
@@ -17,78 +17,45 @@ namespace gb {
 namespace {
 
 std::filesystem::path MetafileData() { return std::filesystem::path(GB_TEST_DATA_DIR) / "metafiles"; }
-
-Pixel OverWhite(Pixel p) {
-  const uint32_t a = p >> 24;
-  const auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 255 * (255 - a) + 127) / 255; };
-  return 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);
-}
+std::filesystem::path ProducersOut() { return std::filesystem::path(GB_TEST_OUT_DIR) / "codecs" / "producers"; }
 
 struct ProducerCase {
   const char* file;  // in tests/data/metafiles; its reference is FILE.png
-  int levels;
-  double blockShare;
-  const char* why;   // what the tolerance allows for
+  test::BlockTolerance tolerance;
 };
+
+Bitmap32 ReadPng(const std::filesystem::path& path) {
+  Result<Bitmap32> picture = test::Codecs().Decode("png", test::ReadBytes(path));
+  EXPECT_TRUE(picture.ok()) << path << ": " << picture.message();
+  return picture.ok() ? std::move(picture).value() : Bitmap32();
+}
+
+// Our drawing of a fixture at `size`: drawn to cover it, then cut to it (the two sizes round
+// differently).
+Bitmap32 DrawnAt(const std::string& file, Size size) {
+  DecodeOptions options;
+  options.drawToCover = size;
+  const std::string extension = std::filesystem::path(file).extension().string().substr(1);
+  Result<Bitmap32> drawn = test::Codecs().Decode(extension, test::ReadBytes(MetafileData() / file), options);
+  EXPECT_TRUE(drawn.ok()) << file << ": " << drawn.message();
+  if (!drawn.ok() || drawn->width() < size.width || drawn->height() < size.height) {
+    ADD_FAILURE() << file << " drawn smaller than " << size.width << "x" << size.height;
+    return Bitmap32();
+  }
+  Bitmap32 cut(size);
+  for (int32_t y = 0; y < size.height; ++y)
+    for (int32_t x = 0; x < size.width; ++x) cut.At(x, y) = drawn->At(x, y);
+  return cut;
+}
 
 void ExpectLikeItsProducer(const ProducerCase& c) {
   SCOPED_TRACE(c.file);
-  Result<Bitmap32> expected = test::Codecs().Decode("png", test::ReadBytes(MetafileData() / (std::string(c.file) + ".png")));
-  ASSERT_TRUE(expected.ok()) << expected.message();
-  // Drawn to cover the reference's size, then cut to it (the two sizes round differently).
-  DecodeOptions options;
-  options.drawToCover = expected->size();
-  const std::string extension = std::filesystem::path(c.file).extension().string().substr(1);
-  Result<Bitmap32> drawn = test::Codecs().Decode(extension, test::ReadBytes(MetafileData() / c.file), options);
-  ASSERT_TRUE(drawn.ok()) << drawn.message();
-  ASSERT_GE(drawn->width(), expected->width());
-  ASSERT_GE(drawn->height(), expected->height());
-  Bitmap32 actual(expected->size());
-  for (int32_t y = 0; y < actual.height(); ++y) {
-    for (int32_t x = 0; x < actual.width(); ++x) {
-      actual.At(x, y) = OverWhite(drawn->At(x, y));
-      expected->At(x, y) = OverWhite(expected->At(x, y));
-    }
-  }
-  constexpr int kBlock = 8;
-  int blocks = 0, differing = 0, worst = 0;
-  Bitmap32 diff(actual.size());
-  for (int32_t by = 0; by + kBlock <= actual.height(); by += kBlock) {
-    for (int32_t bx = 0; bx + kBlock <= actual.width(); bx += kBlock) {
-      int largest = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        int sumActual = 0, sumExpected = 0;
-        for (int32_t y = by; y < by + kBlock; ++y) {
-          for (int32_t x = bx; x < bx + kBlock; ++x) {
-            sumActual += actual.At(x, y) >> shift & 0xFF;
-            sumExpected += expected->At(x, y) >> shift & 0xFF;
-          }
-        }
-        largest = std::max(largest, std::abs(sumActual - sumExpected) / (kBlock * kBlock));
-      }
-      ++blocks;
-      worst = std::max(worst, largest);
-      const bool differs = largest > c.levels;
-      differing += differs ? 1 : 0;
-      for (int32_t y = by; y < by + kBlock; ++y) {
-        for (int32_t x = bx; x < bx + kBlock; ++x) {
-          const Pixel e = expected->At(x, y);
-          const uint32_t faded = 0xFF000000u | ((e >> 17 & 0x7F) + 128) << 16 | ((e >> 9 & 0x7F) + 128) << 8 | ((e >> 1 & 0x7F) + 128);
-          diff.At(x, y) = differs ? 0xFFFF0000u : faded;
-        }
-      }
-    }
-  }
-  const double share = blocks > 0 ? double(differing) / blocks : 0;
-  if (share <= c.blockShare) return;
-  const auto dir = std::filesystem::path(GB_TEST_OUT_DIR) / "codecs" / "producers";
-  std::filesystem::create_directories(dir);
-  (void)WritePng(dir / (std::string(c.file) + ".actual.png"), actual);
-  (void)WritePng(dir / (std::string(c.file) + ".expected.png"), *expected);
-  (void)WritePng(dir / (std::string(c.file) + ".diff.png"), diff);
-  ADD_FAILURE() << c.file << ": " << differing << " of " << blocks << " blocks differ by more than " << c.levels
-                << " levels (worst " << worst << "), more than the " << c.blockShare * 100 << " % allowed for " << c.why
-                << "; pictures in " << dir.string();
+  const Bitmap32 expected = ReadPng(MetafileData() / (std::string(c.file) + ".png"));
+  if (expected.empty()) return;
+  const Bitmap32 actual = DrawnAt(c.file, expected.size());
+  if (actual.empty()) return;
+  test::ExpectSimilarBlocks(c.file, test::CutOverWhite(actual, actual.size()), test::CutOverWhite(expected, expected.size()), c.tolerance,
+                            ProducersOut());
 }
 
 // LibreOffice draws a WMF of its own from the EMF copy it keeps in the file's escape records, not
@@ -98,11 +65,11 @@ constexpr const char* kOfficeWmf = "antialiased edges and the differences of Lib
 // Shapes with holes and letters with counters, written as filled outlines.
 TEST(MetafileProducers, HolesStayHoles) {
   const ProducerCase cases[] = {
-      {"holes.inkscape.emf", 48, 0.04, "antialiased edges"},
-      {"holes.inkscape.wmf", 48, 0.04, "antialiased edges"},
-      {"holes.office.emf", 48, 0.04, "antialiased edges"},
-      {"holes.office.wmf", 48, 0.08, kOfficeWmf},
-      {"outlines.inkscape.emf", 48, 0.04, "antialiased edges"},
+      {"holes.inkscape.emf", {48, 0.04, "antialiased edges"}},
+      {"holes.inkscape.wmf", {48, 0.04, "antialiased edges"}},
+      {"holes.office.emf", {48, 0.04, "antialiased edges"}},
+      {"holes.office.wmf", {48, 0.08, kOfficeWmf}},
+      {"outlines.inkscape.emf", {48, 0.04, "antialiased edges"}},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
@@ -110,23 +77,22 @@ TEST(MetafileProducers, HolesStayHoles) {
 // Semi-transparent shapes: masked bitmaps combined by raster operations, or blended bitmaps.
 TEST(MetafileProducers, TransparencyShowsWhatIsBehind) {
   const ProducerCase cases[] = {
-      {"transparency.inkscape.emf", 48, 0.04, "antialiased edges"},
-      {"transparency.inkscape.wmf", 48, 0.04, "antialiased edges"},
-      {"transparency.office.emf", 48, 0.04, "antialiased edges"},
-      {"transparency.office.wmf", 48, 0.08, kOfficeWmf},
+      {"transparency.inkscape.emf", {48, 0.04, "antialiased edges"}},
+      {"transparency.inkscape.wmf", {48, 0.04, "antialiased edges"}},
+      {"transparency.office.emf", {48, 0.04, "antialiased edges"}},
+      {"transparency.office.wmf", {48, 0.08, kOfficeWmf}},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
 
-// Cyrillic, Hebrew, Arabic in a font without it, and turned text. Arabic letters are drawn in
-// their separate forms (their joined forms are not chosen), which the tolerance allows for.
-constexpr const char* kGlyphs = "hinting and Arabic's joined forms";
+// Cyrillic, Hebrew, Arabic in a font without it, and turned text.
+constexpr const char* kGlyphs = "hinting and the glyphs of the fonts each renderer finds";
 TEST(MetafileProducers, TextReadsAsWritten) {
   const ProducerCase cases[] = {
-      {"text.inkscape.emf", 32, 0.02, kGlyphs},
-      {"text.inkscape.wmf", 32, 0.02, kGlyphs},
-      {"text.office.emf", 32, 0.03, kGlyphs},
-      {"text.office.wmf", 32, 0.04, kOfficeWmf},
+      {"text.inkscape.emf", {32, 0.02, kGlyphs}},
+      {"text.inkscape.wmf", {32, 0.02, kGlyphs}},
+      {"text.office.emf", {32, 0.03, kGlyphs}},
+      {"text.office.wmf", {32, 0.04, kOfficeWmf}},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
 }
@@ -134,12 +100,56 @@ TEST(MetafileProducers, TextReadsAsWritten) {
 // Wide dashed lines, thick curves and hairlines.
 TEST(MetafileProducers, PensDrawAsTheirStyle) {
   const ProducerCase cases[] = {
-      {"strokes.inkscape.emf", 48, 0.04, "antialiased edges"},
-      {"strokes.inkscape.wmf", 48, 0.04, "antialiased edges"},
-      {"strokes.office.emf", 48, 0.04, "antialiased edges"},
-      {"strokes.office.wmf", 48, 0.08, kOfficeWmf},
+      {"strokes.inkscape.emf", {48, 0.04, "antialiased edges"}},
+      {"strokes.inkscape.wmf", {48, 0.04, "antialiased edges"}},
+      {"strokes.office.emf", {48, 0.04, "antialiased edges"}},
+      {"strokes.office.wmf", {48, 0.08, kOfficeWmf}},
   };
   for (const ProducerCase& c : cases) ExpectLikeItsProducer(c);
+}
+
+// The Arabic word of LibreOffice's text drawings alone (Inkscape's files keep no Arabic text that
+// joins): its letters joined as the producer joined them. Drawn in their separate forms, 7 and 11 of
+// these 32 blocks differed (22 and 34 %); joined, 6 still do, where LibreOffice draws the last
+// letter (alef) of its own copy of the word narrower and lower than the font's glyph.
+TEST(MetafileProducers, ArabicLettersJoin) {
+  constexpr Rect kWord{32, 64, 96, 96};  // in the reference's pixels, whole 8 x 8 blocks
+  for (const char* file : {"text.office.emf", "text.office.wmf"}) {
+    SCOPED_TRACE(file);
+    const Bitmap32 reference = ReadPng(MetafileData() / (std::string(file) + ".png"));
+    const Bitmap32 drawn = DrawnAt(file, reference.size());
+    ASSERT_FALSE(drawn.empty());
+    const Bitmap32 expected = test::CutOverWhite(reference, reference.size()), actual = test::CutOverWhite(drawn, drawn.size());
+    const test::BlockDifference d = test::CompareBlocks(actual, expected, 32, kWord);
+    EXPECT_LE(d.differing, 6) << file << ": " << d.differing << " of " << d.blocks << " blocks of the Arabic word differ";
+  }
+}
+
+// Our drawing of every fixture, at its reference's size, against the one kept beside it
+// (NAME.player.png), which the Windows tests compare GDI's playing of the same file with. Exact: the
+// same code on the same fonts draws the same pixels. After a change to the player that is meant to
+// change them, GB_UPDATE_PLAYER_PICTURES=1 writes them anew (look at them before committing).
+TEST(MetafileProducers, OurDrawingIsTheKeptOne) {
+  const bool update = std::getenv("GB_UPDATE_PLAYER_PICTURES") != nullptr;
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MetafileData())) {
+    const std::string file = entry.path().filename().string();
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".emf" && extension != ".wmf") continue;
+    SCOPED_TRACE(file);
+    const Bitmap32 reference = ReadPng(MetafileData() / (file + ".png"));
+    if (reference.empty()) continue;
+    const Bitmap32 ours = DrawnAt(file, reference.size());
+    if (ours.empty()) continue;
+    const auto kept = MetafileData() / (file + ".player.png");
+    if (update) {
+      ASSERT_TRUE(WritePng(kept, ours, PngAlpha::kKeep).ok()) << kept;
+    } else {
+      EXPECT_TRUE(test::SamePixels(file + ".player", ours, ReadPng(kept)));
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 17);
 }
 
 }  // namespace

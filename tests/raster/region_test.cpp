@@ -2,6 +2,9 @@
 
 #include <array>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "support/distinct_picture.h"
 #include "golden.h"
@@ -105,6 +108,47 @@ TEST(RegionShapes, WindingFillKeepsTwiceWoundAreasAndCutsCounterWoundHoles) {
   EXPECT_EQ(Poly({{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}, {3, 0}, {3, 3}, {0, 3}}), Region::FromRect({0, 0, 3, 3}));
   // Orientation does not matter.
   EXPECT_EQ(Poly({{0, 0}, {0, 4}, {4, 0}}), Poly({{0, 0}, {4, 0}, {0, 4}}));
+}
+
+// Several polygons (or one crossing itself) filled as one shape: each case drawn under both rules.
+// Squares from (0, 0) to (4, 4) and so on, "cw" running clockwise on the screen (y down).
+TEST(RegionShapes, PolygonsFillByTheirRule) {
+  using Points = std::vector<Point>;
+  const Points outer = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+  const Points innerCw = {{2, 2}, {4, 2}, {4, 4}, {2, 4}}, innerCcw = {{2, 2}, {2, 4}, {4, 4}, {4, 2}};
+  const Points firstCw = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const Points secondCw = {{2, 2}, {6, 2}, {6, 6}, {2, 6}}, secondCcw = {{2, 2}, {2, 6}, {6, 6}, {6, 2}};
+  // One outline crossing itself three times: the square (2, 2)-(4, 4) lies inside it twice.
+  const Points crossing = {{0, 0}, {4, 0}, {4, 6}, {2, 6}, {2, 2}, {6, 2}, {6, 4}, {0, 4}};
+  const std::vector<std::string> full = {"######.", "######.", "######.", "######.", "######.", "######.", "......."};
+  const std::vector<std::string> holed = {"######.", "######.", "##..##.", "##..##.", "######.", "######.", "......."};
+  const std::vector<std::string> overlapFilled = {"####...", "####...", "######.", "######.", "..####.", "..####.", "......."};
+  const std::vector<std::string> overlapEmpty = {"####...", "####...", "##..##.", "##..##.", "..####.", "..####.", "......."};
+  const std::vector<std::string> crossFilled = {"####...", "####...", "######.", "######.", "..##...", "..##...", "......."};
+  const std::vector<std::string> crossEmpty = {"####...", "####...", "##..##.", "##..##.", "..##...", "..##...", "......."};
+  struct RuleCase {
+    const char* name;
+    std::vector<Points> polygons;
+    std::vector<std::string> winding, evenOdd;
+  };
+  const RuleCase cases[] = {
+      // Wound twice: non-zero keeps it, even-odd empties it.
+      {"nested-same-way", {outer, innerCw}, full, holed},
+      // Wound once each way: a hole under both rules, as in a glyph's counter.
+      {"nested-opposite", {outer, innerCcw}, holed, holed},
+      {"overlapping-same-way", {firstCw, secondCw}, overlapFilled, overlapEmpty},
+      {"overlapping-opposite", {firstCw, secondCcw}, overlapEmpty, overlapEmpty},
+      {"self-intersecting", {crossing}, crossFilled, crossEmpty},
+      // The order of the polygons does not matter, and too short a polygon adds nothing.
+      {"nested-hole-first", {innerCcw, outer, {{0, 0}, {6, 6}}}, holed, holed},
+  };
+  for (const RuleCase& c : cases) {
+    std::vector<std::span<const Point>> spans(c.polygons.begin(), c.polygons.end());
+    for (const auto& [rule, art, suffix] : {std::tuple{FillRule::kWinding, &c.winding, "-winding"}, std::tuple{FillRule::kEvenOdd, &c.evenOdd, "-evenodd"}}) {
+      const Bitmap32 want = FromArt(*art);
+      ExpectSamePicture(Render(Region::Polygons(spans, rule), want.width(), want.height()), want, std::string("polygons-") + c.name + suffix);
+    }
+  }
 }
 
 TEST(RegionShapes, DegenerateShapesAreEmpty) {

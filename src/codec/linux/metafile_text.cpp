@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/arabic_shaping.h"
 #include "text/text.h"
 
 namespace gb {
@@ -83,6 +84,9 @@ class TextPainter : public MetaTextPainter {
     }
     return {width, m.ascent, m.descent};
   }
+
+  // Joined Arabic: FreeType draws a glyph per code point, so the joined forms are chosen first.
+  std::u32string Shape(std::u32string_view logical, std::vector<size_t>& sources) override { return ShapeArabic(logical, &sources); }
 
   void Draw(BitmapView canvas, Point at, const MetaTextRun& run) override {
     const Result<Font> font = Open(run, run.face);
