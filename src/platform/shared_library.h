@@ -3,8 +3,8 @@
 // second to load; the configuration panel never uses them and a show without sound or clips never
 // does either, so those programs start without them and load them on first use.
 //
-// platform/posix/shared_library.cpp implements it with dlopen (symbols kept local to the library),
-// platform/win32/shared_library.cpp with LoadLibraryW. Names are the system's names for the
+// backends/posix/shared_library.cpp implements it with dlopen (symbols kept local to the library),
+// backends/win32/shared_library.cpp with LoadLibraryW. Names are the system's names for the
 // library: a SONAME such as "libmpv.so.2", a DLL name, or a path.
 #pragma once
 
