@@ -2,28 +2,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace gb {
 
-namespace {
-
-// Ticks from now until time, reading the 32-bit counter's wrap-around as a signed distance; a
-// time already past counts as 0.
-uint32_t Until(uint32_t now, uint32_t time) {
-  int32_t d = static_cast<int32_t>(time - now);
-  return d > 0 ? static_cast<uint32_t>(d) : 0;
-}
-
-}  // namespace
-
-HeadlessEventLoop::HeadlessEventLoop(PumpMainThread& pump, VirtualClock& clock) : pump_(pump), clock_(clock) {
+HeadlessEventLoop::HeadlessEventLoop(PumpMainThread& pump, VirtualClock& clock)
+    : pump_(pump), clock_(clock), timers_([&clock] { return clock.Ticks(); }) {
   clock_.SetAdvanceObserver([this](uint32_t from, uint32_t to) { OnClockAdvance(from, to); });
 }
 
 HeadlessEventLoop::~HeadlessEventLoop() {
   clock_.SetAdvanceObserver(nullptr);
-  // Timers outliving the loop unregister into nothing.
-  timers_.clear();
 }
 
 void HeadlessEventLoop::OnClockAdvance(uint32_t from, uint32_t to) {
@@ -38,15 +27,6 @@ void HeadlessEventLoop::OnClockAdvance(uint32_t from, uint32_t to) {
   });
 }
 
-HeadlessTimer* HeadlessEventLoop::NextTimer() const {
-  uint32_t now = clock_.Ticks();
-  HeadlessTimer* next = nullptr;
-  for (HeadlessTimer* t : timers_) {
-    if (t->enabled() && (next == nullptr || Until(now, t->due()) < Until(now, next->due()))) next = t;
-  }
-  return next;
-}
-
 void HeadlessEventLoop::RunDue(uint32_t time) {
   while (!quitting_) {
     bool eventDue = !scheduled_.empty() && static_cast<int32_t>(scheduled_.begin()->first - time) <= 0;
@@ -57,15 +37,11 @@ void HeadlessEventLoop::RunDue(uint32_t time) {
       fn();
       continue;
     }
-    HeadlessTimer* timer = NextTimer();
-    if (!timer || static_cast<int32_t>(timer->due() - time) > 0) return;
-    timer->Fire();
+    if (!timers_.FireNext(time)) return;
   }
 }
 
-std::unique_ptr<Timer> HeadlessEventLoop::CreateTimer() { return std::make_unique<HeadlessTimer>(*this); }
-
-void HeadlessEventLoop::RemoveTimer(HeadlessTimer* timer) { std::erase(timers_, timer); }
+std::unique_ptr<Timer> HeadlessEventLoop::CreateTimer() { return timers_.Create(); }
 
 void HeadlessEventLoop::At(uint32_t time, std::function<void()> fn) { scheduled_.emplace(time, std::move(fn)); }
 
@@ -78,12 +54,12 @@ void HeadlessEventLoop::RequestQuit() {
 }
 
 bool HeadlessEventLoop::RunNextDue() {
-  uint32_t now = clock_.Ticks();
-  HeadlessTimer* timer = NextTimer();
-  bool scheduled = !scheduled_.empty();
+  const uint32_t now = clock_.Ticks();
+  const std::optional<uint32_t> timer = timers_.UntilNext();
+  const bool scheduled = !scheduled_.empty();
   if (!timer && !scheduled) return false;
-  uint32_t wait = timer ? Until(now, timer->due()) : Until(now, scheduled_.begin()->first);
-  if (scheduled) wait = std::min(wait, Until(now, scheduled_.begin()->first));
+  uint32_t wait = timer ? *timer : TicksUntil(now, scheduled_.begin()->first);
+  if (scheduled) wait = std::min(wait, TicksUntil(now, scheduled_.begin()->first));
   clock_.Advance(wait);
   // Scheduled events win ties: a test's input at t comes before a tick at t.
   RunDue(clock_.Ticks());
@@ -104,21 +80,6 @@ void HeadlessEventLoop::Run() {
       quitting_ = true;
     }
   }
-}
-
-void HeadlessTimer::SetInterval(uint32_t milliseconds) {
-  interval_ = milliseconds;
-  if (enabled_) due_ = loop_.now() + interval_;
-}
-
-void HeadlessTimer::SetEnabled(bool enabled) {
-  if (enabled && !enabled_) due_ = loop_.now() + interval_;
-  enabled_ = enabled;
-}
-
-void HeadlessTimer::Fire() {
-  due_ = loop_.now() + std::max<uint32_t>(interval_, 1);
-  if (handler_) handler_();
 }
 
 }  // namespace gb

@@ -14,15 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event_loop.h"
 #include "backends/headless/headless_screen.h"
 #include "backends/headless/pump_main_thread.h"
 #include "backends/headless/virtual_clock.h"
+#include "platform/event_loop.h"
+#include "platform/polled_timers.h"
 #include "platform/window.h"
 
 namespace gb {
-
-class HeadlessTimer;
 
 class HeadlessEventLoop final : public EventLoop {
  public:
@@ -53,17 +52,11 @@ class HeadlessEventLoop final : public EventLoop {
 
   uint32_t now() const { return clock_.Ticks(); }
 
-  // Used by HeadlessTimer.
-  void AddTimer(HeadlessTimer* timer) { timers_.push_back(timer); }
-  void RemoveTimer(HeadlessTimer* timer);
-
  private:
   // Runs the next due thing after moving the clock to it; false when nothing is left to happen.
   bool RunNextDue();
   // Runs everything due at or before `time`, in order, without moving the clock.
   void RunDue(uint32_t time);
-  // The earliest enabled timer, or null.
-  HeadlessTimer* NextTimer() const;
   void OnClockAdvance(uint32_t from, uint32_t to);
 
   PumpMainThread& pump_;
@@ -73,29 +66,7 @@ class HeadlessEventLoop final : public EventLoop {
   std::function<bool()> busy_;
   std::function<void(uint32_t, uint32_t)> advanceHook_;
   std::multimap<uint32_t, std::function<void()>> scheduled_;  // by absolute tick
-  std::vector<HeadlessTimer*> timers_;
-};
-
-class HeadlessTimer final : public Timer {
- public:
-  explicit HeadlessTimer(HeadlessEventLoop& loop) : loop_(loop) { loop_.AddTimer(this); }
-  ~HeadlessTimer() override { loop_.RemoveTimer(this); }
-
-  void SetInterval(uint32_t milliseconds) override;
-  uint32_t interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override;
-  bool enabled() const override { return enabled_; }
-  void SetHandler(std::function<void()> onTimer) override { handler_ = std::move(onTimer); }
-
-  uint32_t due() const { return due_; }
-  void Fire();
-
- private:
-  HeadlessEventLoop& loop_;
-  uint32_t interval_ = 0;
-  bool enabled_ = false;
-  uint32_t due_ = 0;
-  std::function<void()> handler_;
+  PolledTimers timers_;
 };
 
 // A window for tests and tools: an in-memory screen, input a test injects, and whether it is shown.

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "backends/sdl/sdl_timer.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sdl/x11_query.h"
 
@@ -61,16 +60,15 @@ Result<std::unique_ptr<SdlEventLoop>> SdlEventLoop::Create() {
   return loop;
 }
 
-SdlEventLoop::SdlEventLoop() : mainThreadId_(std::this_thread::get_id()), tasks_([this] { Wake(); }) {}
+SdlEventLoop::SdlEventLoop()
+    : QueuedMainThread([this] { Wake(); }), timers_([] { return static_cast<uint32_t>(SDL_GetTicks64()); }) {}
 
 SdlEventLoop::~SdlEventLoop() {
   if (wakeFd_ >= 0) close(wakeFd_);
   SDL_Quit();
 }
 
-std::unique_ptr<Timer> SdlEventLoop::CreateTimer() { return std::make_unique<SdlTimer>(*this); }
-
-void SdlEventLoop::RemoveTimer(SdlTimer* timer) { std::erase(timers_, timer); }
+std::unique_ptr<Timer> SdlEventLoop::CreateTimer() { return timers_.Create(); }
 
 void SdlEventLoop::AddWindow(SdlWindow* window) {
   windows_[window->id()] = window;
@@ -102,14 +100,6 @@ void SdlEventLoop::Wake() {
   }
 }
 
-bool SdlEventLoop::RunTasks() {
-  if (tasks_.RunQueued() == 0) return false;
-  // A transition's worker paints a step in a burst of calls: serve the whole burst, so it is
-  // presented once rather than with a round trip to the display for each of its rectangles.
-  while (tasks_.SpinForWork()) tasks_.RunQueued();
-  return true;
-}
-
 void SdlEventLoop::DrainWakeup() {
   uint64_t count;
   while (read(wakeFd_, &count, sizeof count) > 0) {
@@ -118,7 +108,7 @@ void SdlEventLoop::DrainWakeup() {
 
 void SdlEventLoop::Wait(uint32_t timeoutMs) {
   SDL_PumpEvents();
-  if (tasks_.HasWork() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  if (queue().HasWork() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
   if (!pollsDisplay_) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
     SDL_FlushEvent(taskEvent_);
@@ -145,40 +135,14 @@ void SdlEventLoop::WaitOnWayland(uint32_t timeoutMs) {
   DrainWakeup();
 }
 
-void SdlEventLoop::Invoke(const std::function<void()>& fn) {
-  if (IsMainThread()) {
-    fn();
-    return;
-  }
-  tasks_.Invoke(fn);
-}
-
-void SdlEventLoop::Post(std::function<void()> fn) { tasks_.Post(std::move(fn)); }
-
 uint32_t SdlEventLoop::MillisecondsToNextTimer() const {
-  uint64_t now = SDL_GetTicks64();
-  uint64_t wait = 1000;  // wake up now and then to present and notice a foreign window's resize
+  uint32_t wait = 1000;  // wake up now and then to present and notice a foreign window's resize
   // A frame the compositor had no buffer free for is tried again soon.
-  constexpr uint64_t kFrameRetryMs = 4;
+  constexpr uint32_t kFrameRetryMs = 4;
   for (const auto& [id, window] : windows_) {
     if (window->framePending()) wait = kFrameRetryMs;
   }
-  for (const SdlTimer* t : timers_) {
-    if (t->enabled()) wait = std::min(wait, t->due() > now ? t->due() - now : 0);
-  }
-  return static_cast<uint32_t>(wait);
-}
-
-void SdlEventLoop::FireDueTimers() {
-  uint64_t now = SDL_GetTicks64();
-  // A handler may create or destroy timers: work on a copy and check each is still registered.
-  std::vector<SdlTimer*> due;
-  for (SdlTimer* t : timers_) {
-    if (t->enabled() && t->due() <= now) due.push_back(t);
-  }
-  for (SdlTimer* t : due) {
-    if (std::find(timers_.begin(), timers_.end(), t) != timers_.end() && t->enabled()) t->Fire(now);
-  }
+  return std::min(wait, timers_.UntilNext().value_or(wait));
 }
 
 void SdlEventLoop::Dispatch(const SDL_Event& event) {
@@ -212,8 +176,8 @@ void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
   Wait(timeoutMs);
   SDL_Event event;
   while (!quitting_ && SDL_PollEvent(&event)) Dispatch(event);
-  RunTasks();
-  FireDueTimers();
+  RunBurst();
+  timers_.FireDue();
   bool hostGone = false;
   for (auto& [id, window] : windows_) {
     window->Poll();
@@ -228,7 +192,7 @@ void SdlEventLoop::PumpOnce(uint32_t timeoutMs) {
 void SdlEventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
   uint64_t end = SDL_GetTicks64() + maxWaitMilliseconds;
   for (;;) {
-    bool ran = RunTasks();
+    bool ran = RunBurst();
     for (auto& [id, window] : windows_) window->Present();
     uint64_t now = SDL_GetTicks64();
     if (ran || now >= end) return;

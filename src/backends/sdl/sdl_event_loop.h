@@ -22,16 +22,16 @@
 
 #include "base/result.h"
 #include "platform/event_loop.h"
-#include "platform/main_thread_queue.h"
+#include "platform/polled_timers.h"
+#include "platform/queued_main_thread.h"
 
 struct wl_display;
 
 namespace gb {
 
 class SdlWindow;
-class SdlTimer;
 
-class SdlEventLoop final : public EventLoop, public MainThread {
+class SdlEventLoop final : public EventLoop, public QueuedMainThread {
  public:
   // Initialises SDL's video and event subsystems. Call on the thread that becomes the main thread.
   static Result<std::unique_ptr<SdlEventLoop>> Create();
@@ -44,9 +44,6 @@ class SdlEventLoop final : public EventLoop, public MainThread {
   bool quitting() const override { return quitting_; }
   void SetQuitRequestHandler(std::function<void()> handler) override { onQuitRequest_ = std::move(handler); }
 
-  void Invoke(const std::function<void()>& fn) override;
-  void Post(std::function<void()> fn) override;
-  bool IsMainThread() const override { return std::this_thread::get_id() == mainThreadId_; }
   // Serves only the work other threads sent (Invoke, Post), not input or timers: the engine calls
   // it while it waits for its worker, where input must not start anything new.
   void ProcessPending(uint32_t maxWaitMilliseconds) override;
@@ -56,35 +53,28 @@ class SdlEventLoop final : public EventLoop, public MainThread {
 
   void AddWindow(SdlWindow* window);
   void RemoveWindow(SdlWindow* window);
-  void AddTimer(SdlTimer* timer) { timers_.push_back(timer); }
-  void RemoveTimer(SdlTimer* timer);
 
  private:
   SdlEventLoop();
   void Dispatch(const SDL_Event& event);
-  void FireDueTimers();
   uint32_t MillisecondsToNextTimer() const;
   // Ends the loop's wait for a task just queued.
   void Wake();
-  // Runs every queued task, and those that follow in quick succession; true when there was one.
-  bool RunTasks();
   // Sleeps until an event, a task or the timeout.
   void Wait(uint32_t timeoutMs);
   void WaitOnWayland(uint32_t timeoutMs);
   // Reads the wake-up descriptor empty.
   void DrainWakeup();
 
-  std::thread::id mainThreadId_;
   uint32_t taskEvent_ = 0;  // an SDL event that only ends SDL_WaitEventTimeout
   int wakeFd_ = -1;         // an eventfd written for every task
   void* x11Display_ = nullptr;  // SDL's display connection, once a window tells us it
   wl_display* waylandDisplay_ = nullptr;  // the same on Wayland
   std::atomic<bool> pollsDisplay_{false};
-  MainThreadQueue tasks_;
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::map<uint32_t, SdlWindow*> windows_;
-  std::vector<SdlTimer*> timers_;
+  PolledTimers timers_;
 };
 
 }  // namespace gb

@@ -34,7 +34,9 @@ Result<std::unique_ptr<Win32EventLoop>> Win32EventLoop::Create() {
 
 // The transitions pace their steps with sleeps of a few milliseconds: the system's timer must tick
 // every millisecond for those to be near their length (by default a tick is 15.6 ms).
-Win32EventLoop::Win32EventLoop() : mainThreadId_(GetCurrentThreadId()), tasks_([this] { SetEvent(wake_); }) {
+Win32EventLoop::Win32EventLoop()
+    : QueuedMainThread([this] { SetEvent(wake_); }),
+      timers_([] { return static_cast<uint32_t>(NowMilliseconds()); }) {
   timeBeginPeriod(1);
 }
 
@@ -43,7 +45,7 @@ Win32EventLoop::~Win32EventLoop() {
   timeEndPeriod(1);
 }
 
-std::unique_ptr<Timer> Win32EventLoop::CreateTimer() { return std::make_unique<Win32Timer>(*this); }
+std::unique_ptr<Timer> Win32EventLoop::CreateTimer() { return timers_.Create(); }
 
 void Win32EventLoop::RemoveWindow(Win32Window* window) { std::erase(windows_, window); }
 
@@ -56,50 +58,14 @@ bool Win32EventLoop::IsDialogMessageOfOurs(MSG& msg) {
   return false;
 }
 
-void Win32EventLoop::RemoveTimer(Win32Timer* timer) { std::erase(timers_, timer); }
-
 void Win32EventLoop::RequestQuit() {
   if (quitting_) return;
   if (onQuitRequest_) onQuitRequest_(); else Quit();
 }
 
-bool Win32EventLoop::RunTasks() {
-  if (tasks_.RunQueued() == 0) return false;
-  // A transition's worker paints a step in a burst of calls: serve the whole burst before the
-  // windows present it.
-  while (tasks_.SpinForWork()) tasks_.RunQueued();
-  return true;
-}
-
-void Win32EventLoop::Invoke(const std::function<void()>& fn) {
-  if (IsMainThread()) {
-    fn();
-    return;
-  }
-  tasks_.Invoke(fn);
-}
-
-void Win32EventLoop::Post(std::function<void()> fn) { tasks_.Post(std::move(fn)); }
-
 uint32_t Win32EventLoop::MillisecondsToNextTimer() const {
-  const uint64_t now = NowMilliseconds();
-  uint64_t wait = 250;  // wake up now and then to notice a host's window that went away
-  for (const Win32Timer* t : timers_) {
-    if (t->enabled()) wait = std::min(wait, t->due() > now ? t->due() - now : 0);
-  }
-  return static_cast<uint32_t>(wait);
-}
-
-void Win32EventLoop::FireDueTimers() {
-  const uint64_t now = NowMilliseconds();
-  // A handler may create or destroy timers: work on a copy and check each is still registered.
-  std::vector<Win32Timer*> due;
-  for (Win32Timer* t : timers_) {
-    if (t->enabled() && t->due() <= now) due.push_back(t);
-  }
-  for (Win32Timer* t : due) {
-    if (std::find(timers_.begin(), timers_.end(), t) != timers_.end() && t->enabled()) t->Fire(now);
-  }
+  const uint32_t wait = 250;  // wake up now and then to notice a host's window that went away
+  return std::min(wait, timers_.UntilNext().value_or(wait));
 }
 
 void Win32EventLoop::PresentWindows() {
@@ -118,8 +84,8 @@ void Win32EventLoop::PumpOnce(uint32_t timeoutMs) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  RunTasks();
-  FireDueTimers();
+  RunBurst();
+  timers_.FireDue();
   bool hostGone = false;
   for (Win32Window* window : windows_) hostGone = hostGone || window->HostGone();
   // A host that closed the window we draw in wants us gone, as a quit request would.
@@ -130,7 +96,7 @@ void Win32EventLoop::PumpOnce(uint32_t timeoutMs) {
 void Win32EventLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
   const uint64_t end = NowMilliseconds() + maxWaitMilliseconds;
   for (;;) {
-    const bool ran = RunTasks();
+    const bool ran = RunBurst();
     PresentWindows();
     const uint64_t now = NowMilliseconds();
     if (ran || now >= end) return;
@@ -144,22 +110,6 @@ void Win32EventLoop::Run() {
 
 void Win32EventLoop::RunUntil(const std::function<bool()>& done) {
   while (!quitting_ && !done()) PumpOnce(MillisecondsToNextTimer());
-}
-
-// Like a window-system timer: changing the interval or enabling restarts the count.
-void Win32Timer::SetInterval(uint32_t milliseconds) {
-  interval_ = milliseconds;
-  if (enabled_) due_ = NowMilliseconds() + interval_;
-}
-
-void Win32Timer::SetEnabled(bool enabled) {
-  if (enabled && !enabled_) due_ = NowMilliseconds() + interval_;
-  enabled_ = enabled;
-}
-
-void Win32Timer::Fire(uint64_t now) {
-  due_ = now + interval_;
-  if (handler_) handler_();
 }
 
 }  // namespace gb

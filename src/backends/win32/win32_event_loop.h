@@ -14,15 +14,14 @@
 
 #include "base/result.h"
 #include "platform/event_loop.h"
-#include "platform/main_thread_queue.h"
-#include "platform/timer.h"
+#include "platform/polled_timers.h"
+#include "platform/queued_main_thread.h"
 
 namespace gb {
 
 class Win32Window;
-class Win32Timer;
 
-class Win32EventLoop final : public EventLoop, public MainThread {
+class Win32EventLoop final : public EventLoop, public QueuedMainThread {
  public:
   // Call on the thread that becomes the main thread.
   static Result<std::unique_ptr<Win32EventLoop>> Create();
@@ -41,9 +40,6 @@ class Win32EventLoop final : public EventLoop, public MainThread {
   // window gone): the handler decides, else the loop quits.
   void RequestQuit();
 
-  void Invoke(const std::function<void()>& fn) override;
-  void Post(std::function<void()> fn) override;
-  bool IsMainThread() const override { return GetCurrentThreadId() == mainThreadId_; }
   // Serves only the work other threads sent, not messages or timers.
   void ProcessPending(uint32_t maxWaitMilliseconds) override;
 
@@ -57,49 +53,19 @@ class Win32EventLoop final : public EventLoop, public MainThread {
   // Escape), for them and their children.
   void AddDialog(HWND dialog) { dialogs_.push_back(dialog); }
   void RemoveDialog(HWND dialog);
-  void AddTimer(Win32Timer* timer) { timers_.push_back(timer); }
-  void RemoveTimer(Win32Timer* timer);
 
  private:
   Win32EventLoop();
-  // Runs every queued task, and those that follow in quick succession; true when there was one.
-  bool RunTasks();
-  void FireDueTimers();
   uint32_t MillisecondsToNextTimer() const;
   void PresentWindows();
   bool IsDialogMessageOfOurs(MSG& msg);
 
-  DWORD mainThreadId_;
   HANDLE wake_ = nullptr;  // auto-reset event set for every task
-  MainThreadQueue tasks_;
   std::atomic<bool> quitting_{false};
   std::function<void()> onQuitRequest_;
   std::vector<Win32Window*> windows_;
   std::vector<HWND> dialogs_;
-  std::vector<Win32Timer*> timers_;
-};
-
-// A timer of the loop, like the SDL back end's: the loop checks its due time.
-class Win32Timer final : public Timer {
- public:
-  explicit Win32Timer(Win32EventLoop& loop) : loop_(loop) { loop_.AddTimer(this); }
-  ~Win32Timer() override { loop_.RemoveTimer(this); }
-
-  void SetInterval(uint32_t milliseconds) override;
-  uint32_t interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override;
-  bool enabled() const override { return enabled_; }
-  void SetHandler(std::function<void()> onTimer) override { handler_ = std::move(onTimer); }
-
-  uint64_t due() const { return due_; }
-  void Fire(uint64_t now);
-
- private:
-  Win32EventLoop& loop_;
-  uint32_t interval_ = 0;
-  bool enabled_ = false;
-  uint64_t due_ = 0;
-  std::function<void()> handler_;
+  PolledTimers timers_;
 };
 
 }  // namespace gb
