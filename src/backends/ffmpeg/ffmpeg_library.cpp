@@ -1,8 +1,5 @@
 #include "backends/ffmpeg/ffmpeg_library.h"
 
-#include <utility>
-#include <vector>
-
 #include "base/assert.h"
 #include "platform/shared_library.h"
 
@@ -10,27 +7,17 @@ namespace gb {
 
 namespace {
 
-struct LoadedFfmpeg {
-  std::vector<SharedLibrary> libraries;
-  FfmpegFunctions functions;
-};
-
-Result<LoadedFfmpeg> LoadFfmpeg() {
-  LoadedFfmpeg loaded;
+Status LoadFfmpeg(LibraryFunctions<FfmpegFunctions>& table) {
   // Each library before the ones that need it.
-  for (const char* name : {GB_LIBAVUTIL_SONAME, GB_LIBSWRESAMPLE_SONAME, GB_LIBSWSCALE_SONAME, GB_LIBAVCODEC_SONAME,
-                           GB_LIBAVFORMAT_SONAME}) {
-    Result<SharedLibrary> library = SharedLibrary::Open(name);
-    if (!library) return library.error();
-    loaded.libraries.push_back(std::move(*library));
-  }
-  const SharedLibrary& avutil = loaded.libraries[0];
-  const SharedLibrary& swresample = loaded.libraries[1];
-  const SharedLibrary& swscale = loaded.libraries[2];
-  const SharedLibrary& avcodec = loaded.libraries[3];
-  const SharedLibrary& avformat = loaded.libraries[4];
-  FfmpegFunctions& f = loaded.functions;
-#define GB_FFMPEG_LOAD_FROM(library, name) GB_TRY(library.Load(f.name, #name));
+  const SharedLibrary *avutil = nullptr, *swresample = nullptr, *swscale = nullptr, *avcodec = nullptr,
+                      *avformat = nullptr;
+  GB_TRY_ASSIGN(avutil, table.Open(GB_LIBAVUTIL_SONAME));
+  GB_TRY_ASSIGN(swresample, table.Open(GB_LIBSWRESAMPLE_SONAME));
+  GB_TRY_ASSIGN(swscale, table.Open(GB_LIBSWSCALE_SONAME));
+  GB_TRY_ASSIGN(avcodec, table.Open(GB_LIBAVCODEC_SONAME));
+  GB_TRY_ASSIGN(avformat, table.Open(GB_LIBAVFORMAT_SONAME));
+  FfmpegFunctions& f = table.functions;
+#define GB_FFMPEG_LOAD_FROM(library, name) GB_TRY(library->Load(f.name, #name));
 #define GB_AVUTIL_LOAD(name) GB_FFMPEG_LOAD_FROM(avutil, name)
 #define GB_AVCODEC_LOAD(name) GB_FFMPEG_LOAD_FROM(avcodec, name)
 #define GB_AVFORMAT_LOAD(name) GB_FFMPEG_LOAD_FROM(avformat, name)
@@ -47,18 +34,12 @@ Result<LoadedFfmpeg> LoadFfmpeg() {
 #undef GB_AVFORMAT_LOAD
 #undef GB_SWSCALE_LOAD
 #undef GB_SWRESAMPLE_LOAD
-  return loaded;
+  return {};
 }
 
 }  // namespace
 
-Result<const FfmpegFunctions*> Ffmpeg() {
-  // Never freed: the libraries stay loaded until the process ends, so nothing decoded with them
-  // that is still open at exit meets their code unloaded.
-  static const Result<LoadedFfmpeg>* const loaded = new Result<LoadedFfmpeg>(LoadFfmpeg());
-  if (!*loaded) return loaded->error();
-  return &(*loaded)->functions;
-}
+Result<const FfmpegFunctions*> Ffmpeg() { return LoadFunctionsOnce<FfmpegFunctions, LoadFfmpeg>(); }
 
 const FfmpegFunctions& Av() {
   Result<const FfmpegFunctions*> av = Ffmpeg();

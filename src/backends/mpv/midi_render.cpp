@@ -48,15 +48,10 @@ struct FluidSynthFunctions {
 #undef GB_FLUID_FIELD
 };
 
-struct LoadedFluidSynth {
-  SharedLibrary library;
-  FluidSynthFunctions functions;
-};
-
-Result<LoadedFluidSynth> LoadFluidSynth() {
-  Result<SharedLibrary> library = SharedLibrary::Open(GB_LIBFLUIDSYNTH_SONAME);
-  if (!library) return library.error();
-  FluidSynthFunctions functions;
+Status LoadFluidSynth(LibraryFunctions<FluidSynthFunctions>& table) {
+  const SharedLibrary* library = nullptr;
+  GB_TRY_ASSIGN(library, table.Open(GB_LIBFLUIDSYNTH_SONAME));
+  FluidSynthFunctions& functions = table.functions;
 #define GB_FLUID_LOAD(name) GB_TRY(library->Load(functions.name, #name));
   GB_FLUIDSYNTH_FUNCTIONS(GB_FLUID_LOAD)
 #undef GB_FLUID_LOAD
@@ -66,14 +61,12 @@ Result<LoadedFluidSynth> LoadFluidSynth() {
       functions.fluid_set_log_function(level, nullptr, nullptr);
     }
   }
-  return LoadedFluidSynth{std::move(*library), functions};
+  return {};
 }
 
 // Loaded once, by whichever thread asks first; kept until the process ends, like libmpv.
 Result<const FluidSynthFunctions*> FluidSynth() {
-  static const Result<LoadedFluidSynth>* const loaded = new Result<LoadedFluidSynth>(LoadFluidSynth());
-  if (!*loaded) return loaded->error();
-  return &(*loaded)->functions;
+  return LoadFunctionsOnce<FluidSynthFunctions, LoadFluidSynth>();
 }
 
 void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {

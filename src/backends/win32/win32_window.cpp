@@ -3,6 +3,7 @@
 #include "platform/system_dirs.h"
 #include "backends/win32/win32_event_loop.h"
 #include "backends/win32/win32_text.h"
+#include "backends/win32/window_class.h"
 
 namespace gb {
 
@@ -29,17 +30,9 @@ Rect Union(const std::vector<Rect>& rects) {
 }
 
 bool RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;  // replaced per window once its object is known
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = kClassName;
-    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    return RegisterClassExW(&wc) != 0;
-  }();
+  // The window procedure is replaced per window once its object is known.
+  static const bool registered = RegisterWindowClass(
+      {.name = kClassName, .background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), .programIcon = true});
   return registered;
 }
 
@@ -54,7 +47,6 @@ Win32Window::~Win32Window() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
-  FreeBuffer();
 }
 
 Result<std::unique_ptr<Win32Window>> Win32Window::CreateFullScreen(Win32EventLoop& loop, Rect monitor) {
@@ -91,32 +83,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::CreateChild(Win32EventLoop& lo
 }
 
 bool Win32Window::MakeBuffer(Size size) {
-  FreeBuffer();
-  size = {std::max(size.width, 1), std::max(size.height, 1)};
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;  // top-down: row 0 first, as our bitmaps are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  memoryDc_ = CreateCompatibleDC(nullptr);
-  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!memoryDc_ || !dib_ || !bits) return false;
-  oldBitmap_ = SelectObject(memoryDc_, dib_);
-  view_ = {static_cast<Pixel*>(bits), size.width, size.width, size.height};  // starts all black
-  return true;
-}
-
-void Win32Window::FreeBuffer() {
-  if (memoryDc_ && oldBitmap_) SelectObject(memoryDc_, oldBitmap_);
-  if (dib_) DeleteObject(dib_);
-  if (memoryDc_) DeleteDC(memoryDc_);
-  memoryDc_ = nullptr;
-  dib_ = nullptr;
-  oldBitmap_ = nullptr;
-  view_ = {};
+  buffer_ = MemoryDib({std::max(size.width, 1), std::max(size.height, 1)});  // starts all black
+  return static_cast<bool>(buffer_);
 }
 
 void Win32Window::TakePrintScreenKeys() {
@@ -128,7 +96,7 @@ bool Win32Window::HostGone() const { return destroyed_ || (host_ && !IsWindow(ho
 void Win32Window::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   if (!host_) SetForegroundWindow(hwnd_);
-  Invalidate(view_.bounds());
+  Invalidate(buffer_.view().bounds());
   Present();
 }
 
@@ -141,7 +109,7 @@ void Win32Window::SetTitle(const std::string& title) {
 }
 
 void Win32Window::Invalidate(Rect r) {
-  Rect c = r.Normalized().Intersected(view_.bounds());
+  Rect c = r.Normalized().Intersected(buffer_.view().bounds());
   if (!c.IsEmpty()) dirty_.push_back(c);
 }
 
@@ -150,7 +118,7 @@ void Win32Window::Present() {
   if (dirty_.size() > kMaxBlits) dirty_ = {Union(dirty_)};
   HDC dc = GetDC(hwnd_);
   if (dc) {
-    for (const Rect& r : dirty_) BitBlt(dc, r.left, r.top, r.width(), r.height(), memoryDc_, r.left, r.top, SRCCOPY);
+    for (const Rect& r : dirty_) BitBlt(dc, r.left, r.top, r.width(), r.height(), buffer_.dc(), r.left, r.top, SRCCOPY);
     ReleaseDC(hwnd_, dc);
   }
   dirty_.clear();
@@ -160,7 +128,7 @@ void Win32Window::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   const RECT& r = ps.rcPaint;
-  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memoryDc_, r.left, r.top, SRCCOPY);
+  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer_.dc(), r.left, r.top, SRCCOPY);
   EndPaint(hwnd_, &ps);
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "backends/win32/print_screen_keys.h"
+#include "backends/win32/memory_dib.h"
 #include "platform/window.h"
 
 namespace gb {
@@ -48,7 +49,7 @@ class Win32Window final : public Window, public Screen {
   void SetTitle(const std::string& title) override;
 
   // Screen
-  BitmapView buffer() override { return view_; }
+  BitmapView buffer() override { return buffer_.view(); }
   void Invalidate(Rect r) override;
   void Present() override;
 
@@ -57,7 +58,6 @@ class Win32Window final : public Window, public Screen {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   bool MakeBuffer(Size size);
-  void FreeBuffer();
   void Deliver(const InputEvent& event);
   void Paint();
 
@@ -66,10 +66,7 @@ class Win32Window final : public Window, public Screen {
   HWND hwnd_ = nullptr;
   bool destroyed_ = false;
   bool sawMouse_ = false;
-  HDC memoryDc_ = nullptr;
-  HBITMAP dib_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
-  BitmapView view_;
+  MemoryDib buffer_;
   std::vector<Rect> dirty_;
   std::function<void(const InputEvent&)> onInput_;
   std::optional<PrintScreenKeys> printScreenKeys_;

@@ -11,13 +11,6 @@ namespace gb {
 
 void AddLibraryCodecs(PictureCodecs&) {}
 
-PictureCodecs MakeSystemPictureCodecs() {
-  PictureCodecs codecs;
-  AddOwnCodecs(codecs);
-  AddMetafileRefusal(codecs);
-  return codecs;
-}
-
 namespace {
 
 class BlankFace final : public FontFace {

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <mutex>
 #include <unordered_map>
 
 #include "backends/win32/imaging/gdi_objects.h"
 #include "backends/win32/imaging/win32_imaging.h"
+#include "text/recent_faces.h"
 
 namespace gb {
 
@@ -183,20 +183,7 @@ class GdiEngine final : public FontEngine {
   Result<std::shared_ptr<FontFace>> Face(const FaceRequest& request) override {
     std::shared_ptr<FontFace> dropped;  // released after the lock
     std::lock_guard lock(mutex_);
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->first == request) {
-        recent_.splice(recent_.begin(), recent_, it);
-        return recent_.front().second;
-      }
-    }
-    std::shared_ptr<FontFace> face;
-    GB_TRY_ASSIGN(face, Open(request));
-    recent_.emplace_front(request, face);
-    if (recent_.size() > kKeptFaces) {
-      dropped = std::move(recent_.back().second);
-      recent_.pop_back();
-    }
-    return face;
+    return recent_.Find(request, [&] { return Open(request); }, dropped);
   }
 
   std::string version() const override {
@@ -211,9 +198,6 @@ class GdiEngine final : public FontEngine {
   }
 
  private:
-  // Faces kept open after their last user lets go (as many as the FreeType engine keeps).
-  static constexpr size_t kKeptFaces = 16;
-
   Result<std::shared_ptr<FontFace>> Open(const FaceRequest& request) {
     LOGFONTW logFont{};
     logFont.lfHeight = -std::max(1, request.pixelSize);  // negative: the em height, not the cell's
@@ -245,7 +229,7 @@ class GdiEngine final : public FontEngine {
 
   std::shared_ptr<PrivateFonts> fonts_;
   std::mutex mutex_;
-  std::list<std::pair<FaceRequest, std::shared_ptr<FontFace>>> recent_;  // most recent first
+  RecentFaces recent_;
 };
 
 }  // namespace

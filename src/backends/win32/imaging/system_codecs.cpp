@@ -26,12 +26,4 @@ void AddLibraryCodecs(PictureCodecs& codecs) {
                             .wmf = DecodeGdiWmf});
 }
 
-PictureCodecs MakeSystemPictureCodecs() {
-  PictureCodecs codecs;
-  AddOwnCodecs(codecs);
-  AddMetafileRefusal(codecs);  // what the system's provider draws takes it over
-  AddLibraryCodecs(codecs);
-  return codecs;
-}
-
 }  // namespace gb

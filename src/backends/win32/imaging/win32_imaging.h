@@ -1,7 +1,7 @@
 // The Windows provider of pictures and glyphs: the system's imaging component (WIC) for JPEG, PNG,
 // GIF and TIFF (and WebP and HEIF where the system has their decoders), GDI for metafiles, GDI
 // glyphs behind FontEngine. The PictureCodecs and FontEngine functions the program calls
-// (AddLibraryCodecs, MakeSystemPictureCodecs, EncodePng, MakeSystemFontEngine) are defined here for
+// (AddLibraryCodecs, EncodePng, MakeSystemFontEngine) are defined here for
 // the Windows build; the functions below are for callers that know the format (tests, benchmarks).
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "backends/win32/window_class.h"
 #include "backends/win32/win32_text.h"
 #include "backends/win32/win32_window.h"
 
@@ -62,20 +63,10 @@ MCIERROR Command(UINT device, UINT message, DWORD_PTR flags, void* params) {
 }
 
 bool RegisterClasses() {
-  static const bool registered = [] {
-    WNDCLASSEXW notice{};
-    notice.cbSize = sizeof notice;
-    notice.lpfnWndProc = DefWindowProcW;
-    notice.hInstance = GetModuleHandleW(nullptr);
-    notice.lpszClassName = kNoticeClass;
-    WNDCLASSEXW video{};
-    video.cbSize = sizeof video;
-    video.lpfnWndProc = DefWindowProcW;
-    video.hInstance = GetModuleHandleW(nullptr);
-    video.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    video.lpszClassName = kVideoClass;
-    return RegisterClassExW(&notice) != 0 && RegisterClassExW(&video) != 0;
-  }();
+  static const bool registered =
+      RegisterWindowClass({.name = kNoticeClass, .arrowCursor = false}) &&
+      RegisterWindowClass(
+          {.name = kVideoClass, .background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), .arrowCursor = false});
   return registered;
 }
 

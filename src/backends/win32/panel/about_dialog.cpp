@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "backends/win32/window_class.h"
 #include "backends/win32/panel/panel_layout.h"
 #include "backends/win32/panel/system_functions.h"
 #include "backends/win32/win32_event_loop.h"
@@ -63,16 +64,8 @@ LRESULT CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool RegisterAboutClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = AboutProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = AboutDialogNames::kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
+  static const bool registered =
+      RegisterWindowClass({.name = AboutDialogNames::kClassName, .proc = AboutProc, .background = DialogBackground()});
   return registered;
 }
 

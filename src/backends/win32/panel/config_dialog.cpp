@@ -6,6 +6,7 @@
 #include <array>
 #include <cwchar>
 
+#include "backends/win32/window_class.h"
 #include "base/effects.h"
 #include "backends/win32/panel/about_dialog.h"
 #include "backends/win32/panel/system_functions.h"
@@ -201,21 +202,10 @@ ConfigDialog::ConfigDialog(ConfigPanel& panel, ConfigDialogContent content, Shel
                            Win32EventLoop& loop)
     : panel_(panel), content_(std::move(content)), shell_(shell), preview_(preview), loop_(loop) {
   InitPanelControls();
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpfnWndProc = &ConfigDialog::WindowProc;
-    wc.lpszClassName = kClassName;
-    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    bool ok = RegisterClassExW(&wc) != 0;
-    wc.lpfnWndProc = &ConfigDialog::PageProc;
-    wc.lpszClassName = kPageClass;
-    wc.hIcon = nullptr;
-    return RegisterClassExW(&wc) != 0 && ok;
-  }();
+  static const bool registered =
+      RegisterWindowClass({.name = kClassName, .proc = &ConfigDialog::WindowProc, .background = DialogBackground(),
+                           .programIcon = true}) &&
+      RegisterWindowClass({.name = kPageClass, .proc = &ConfigDialog::PageProc, .background = DialogBackground()});
   if (!registered) return;
 
   const std::wstring title = content_.strings->Title.empty() ? kDefaultTitle : WideFromUtf8Lossy(content_.strings->Title);

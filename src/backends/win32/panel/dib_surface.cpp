@@ -1,6 +1,9 @@
 #include "backends/win32/panel/dib_surface.h"
 
+#include <algorithm>
 #include <memory>
+
+#include "backends/win32/window_class.h"
 
 namespace gb {
 
@@ -52,54 +55,27 @@ LRESULT CALLBACK SurfaceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }
 
 bool RegisterSurfaceClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = SurfaceWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kSurfaceClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
+  static const bool registered = RegisterWindowClass({.name = kSurfaceClass, .proc = SurfaceWindowProc});
   return registered;
 }
 
 }  // namespace
 
-DibSurface::DibSurface(Size size) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;  // top-down, as our bitmaps are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  memoryDc_ = CreateCompatibleDC(nullptr);
-  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (memoryDc_ && dib_ && bits) {
-    oldBitmap_ = SelectObject(memoryDc_, dib_);
-    view_ = {static_cast<Pixel*>(bits), size.width, size.width, size.height};
-    // Opaque black until something is drawn.
-    for (int32_t y = 0; y < size.height; ++y) std::fill_n(view_.Row(y), size.width, 0xFF000000u);
-  }
-}
-
-DibSurface::~DibSurface() {
-  if (memoryDc_ && oldBitmap_) SelectObject(memoryDc_, oldBitmap_);
-  if (dib_) DeleteObject(dib_);
-  if (memoryDc_) DeleteDC(memoryDc_);
+DibSurface::DibSurface(Size size) : dib_(size) {
+  // Opaque black until something is drawn.
+  const BitmapView& view = dib_.view();
+  for (int32_t y = 0; y < view.height; ++y) std::fill_n(view.Row(y), view.width, 0xFF000000u);
 }
 
 void DibSurface::Invalidate(Rect r) {
   if (!window_) return;
-  r = r.Normalized().Intersected(Rect::FromSize(view_.size()));
-  if (r.IsEmpty() || view_.width <= 0 || view_.height <= 0) return;
+  r = r.Normalized().Intersected(Rect::FromSize(dib_.view().size()));
+  if (r.IsEmpty() || dib_.view().width <= 0 || dib_.view().height <= 0) return;
   RECT client;
   GetClientRect(window_, &client);
   // The changed part in window pixels, widened by a pixel for the stretch's rounding.
-  RECT changed{MulDiv(r.left, client.right, view_.width) - 1, MulDiv(r.top, client.bottom, view_.height) - 1,
-               MulDiv(r.right, client.right, view_.width) + 1, MulDiv(r.bottom, client.bottom, view_.height) + 1};
+  RECT changed{MulDiv(r.left, client.right, dib_.view().width) - 1, MulDiv(r.top, client.bottom, dib_.view().height) - 1,
+               MulDiv(r.right, client.right, dib_.view().width) + 1, MulDiv(r.bottom, client.bottom, dib_.view().height) + 1};
   InvalidateRect(window_, &changed, FALSE);
 }
 
@@ -108,16 +84,16 @@ void DibSurface::Present() {
 }
 
 void DibSurface::PaintTo(HDC dc, const RECT& target) const {
-  if (!memoryDc_ || !dib_) return;
+  if (!dib_) return;
   const int w = target.right - target.left;
   const int h = target.bottom - target.top;
-  if (w == view_.width && h == view_.height) {
-    BitBlt(dc, target.left, target.top, w, h, memoryDc_, 0, 0, SRCCOPY);
+  if (w == dib_.view().width && h == dib_.view().height) {
+    BitBlt(dc, target.left, target.top, w, h, dib_.dc(), 0, 0, SRCCOPY);
     return;
   }
   SetStretchBltMode(dc, HALFTONE);
   SetBrushOrgEx(dc, 0, 0, nullptr);
-  StretchBlt(dc, target.left, target.top, w, h, memoryDc_, 0, 0, view_.width, view_.height, SRCCOPY);
+  StretchBlt(dc, target.left, target.top, w, h, dib_.dc(), 0, 0, dib_.view().width, dib_.view().height, SRCCOPY);
 }
 
 HWND CreateSurfaceWindow(HWND parent, DibSurface& surface, RECT box, int id, SurfaceWindowOptions options) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "backends/win32/memory_dib.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
 
@@ -17,11 +18,10 @@ namespace gb {
 class DibSurface final : public Screen {
  public:
   explicit DibSurface(Size size);
-  ~DibSurface() override;
   DibSurface(const DibSurface&) = delete;
   DibSurface& operator=(const DibSurface&) = delete;
 
-  BitmapView buffer() override { return view_; }
+  BitmapView buffer() override { return dib_.view(); }
   void Invalidate(Rect r) override;
   void Present() override;
 
@@ -32,10 +32,7 @@ class DibSurface final : public Screen {
   void PaintTo(HDC dc, const RECT& target) const;
 
  private:
-  HDC memoryDc_ = nullptr;
-  HBITMAP dib_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
-  BitmapView view_;
+  MemoryDib dib_;
   HWND window_ = nullptr;
 };
 
