@@ -79,7 +79,7 @@ add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_panel_run.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox PRIVATE gb_frame gb_backends_headless gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox PRIVATE gb_frame gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 
