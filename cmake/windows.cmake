@@ -35,32 +35,32 @@ glimmerbox_layer(text PUBLIC gb_raster)
 glimmerbox_layer(graphics PUBLIC gb_raster)
 glimmerbox_layer(package PUBLIC gb_base PRIVATE ZLIB::ZLIB)
 glimmerbox_layer(platform PUBLIC gb_raster)
-glimmerbox_layer(platform/headless PUBLIC gb_platform)
+glimmerbox_layer(backends/headless PUBLIC gb_platform)
 # The system layer (temporary folder, settings, processes, program path, large buffers) and the
 # Windows back end (windows, loop, desktop, registry): objects that go into every program.
-glimmerbox_layer(platform/win32 OBJECT PUBLIC gb_platform gb_raster shell32 advapi32 user32 gdi32 ole32 uuid bcrypt winmm)
+glimmerbox_layer(backends/win32 OBJECT PUBLIC gb_platform gb_raster shell32 advapi32 user32 gdi32 ole32 uuid bcrypt winmm)
 # Sound and clips through the system's media control interface.
-glimmerbox_layer(platform/win32/media OBJECT PUBLIC gb_platform gb_raster user32 gdi32 winmm)
-set(GLIMMERBOX_SYSTEM_LAYER gb_platform_win32 gb_platform_win32_media)
+glimmerbox_layer(backends/win32/media OBJECT PUBLIC gb_platform gb_raster user32 gdi32 winmm)
+set(GLIMMERBOX_SYSTEM_LAYER gb_backends_win32 gb_backends_win32_media)
 glimmerbox_layer(settings PUBLIC gb_package gb_host_headers)
 glimmerbox_layer(trans PUBLIC gb_raster gb_platform)
 glimmerbox_layer(slideshow PUBLIC gb_trans gb_graphics gb_package gb_settings gb_platform gb_codec gb_text)
 glimmerbox_layer(about PUBLIC gb_package)
 glimmerbox_layer(frame PUBLIC gb_slideshow gb_about gb_settings gb_platform)
 # The configuration panel and the about window (common controls version 6, through the manifest).
-glimmerbox_layer(platform/win32/panel PUBLIC gb_settings gb_trans gb_platform comctl32 user32 gdi32)
+glimmerbox_layer(backends/win32/panel PUBLIC gb_settings gb_trans gb_platform comctl32 user32 gdi32)
 
 # Picture decoding and glyphs through the system (WIC, GDI) come from the imaging library where it
 # is part of the tree; without it the programs decode our own formats (BMP/DIB/RLE, ICO) only and
 # draw text with a minimal glyph source.
-if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/win32/imaging/CMakeLists.txt")
-  add_subdirectory(src/platform/win32/imaging)
+if(EXISTS "${PROJECT_SOURCE_DIR}/src/backends/win32/imaging/CMakeLists.txt")
+  add_subdirectory(src/backends/win32/imaging)
 endif()
 if(TARGET gb_win32_imaging)
   set(GLIMMERBOX_WIN32_PROVIDERS gb_win32_imaging)
 else()
-  glimmerbox_layer(platform/win32/fallback PUBLIC gb_codec gb_text PRIVATE ZLIB::ZLIB)
-  set(GLIMMERBOX_WIN32_PROVIDERS gb_platform_win32_fallback)
+  glimmerbox_layer(backends/win32/fallback PUBLIC gb_codec gb_text PRIVATE ZLIB::ZLIB)
+  set(GLIMMERBOX_WIN32_PROVIDERS gb_backends_win32_fallback)
 endif()
 
 set(GLIMMERBOX_WINDOWS_RESOURCES "${PROJECT_SOURCE_DIR}/data/windows")
@@ -79,7 +79,7 @@ add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_panel_run.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox PRIVATE gb_frame gb_platform_headless gb_platform_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox PRIVATE gb_frame gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 
@@ -95,7 +95,7 @@ target_include_directories(glimmerbox-pack PRIVATE "${PROJECT_SOURCE_DIR}/src" "
 file(GLOB fx_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox-fx/*.cpp")
 add_executable(glimmerbox-fx ${fx_sources})
 set_target_properties(glimmerbox-fx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox-fx PRIVATE gb_frame gb_platform_headless gb_host_headers ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox-fx PRIVATE gb_frame gb_backends_headless gb_host_headers ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox-fx PRIVATE "${PROJECT_SOURCE_DIR}/src")
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ffmpeg/ffmpeg_media.h"
+#include "backends/ffmpeg/ffmpeg_media.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path file =

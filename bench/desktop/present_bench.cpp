@@ -21,8 +21,8 @@
 
 #include "base/clock.h"
 #include "base/effects.h"
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
+#include "backends/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_window.h"
 #include "trans/trans.h"
 // Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
 #include <X11/Xlib.h>

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ffmpeg/ffmpeg_media.h"
+#include "backends/ffmpeg/ffmpeg_media.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/mpv/mpv_media_player.h"
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
+#include "backends/mpv/mpv_media_player.h"
+#include "backends/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_window.h"
 
 namespace gb {
 namespace {

@@ -163,8 +163,14 @@ struct SystemFormatDecoders {
 };
 void AddSystemFormats(PictureCodecs& codecs, const SystemFormatDecoders& decoders);
 // The program's full set: our own formats, the system's, the metafile refusal where the system has
-// no metafile decoder.
-PictureCodecs MakeSystemPictureCodecs();
+// no metafile decoder. Inline, so each program's own call names the provider its build links.
+inline PictureCodecs MakeSystemPictureCodecs() {
+  PictureCodecs codecs;
+  AddOwnCodecs(codecs);
+  AddMetafileRefusal(codecs);  // what the system's provider draws takes it over
+  AddLibraryCodecs(codecs);
+  return codecs;
+}
 
 // Composites the picture over opaque black: colour := colour * alpha / 255, alpha := 255. This is
 // "drawing the picture onto a new (all 0) bitmap": transparent parts come out black.

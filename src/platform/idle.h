@@ -1,7 +1,7 @@
 // The idle watcher's seams: where idleness comes from, what may hold the saver back, and the saver
 // process itself. Every one reports on the event loop's thread; none of them polls faster than the
 // timeout it was given. Back ends: src/backends/{x11,wayland,dbus,glib}; the headless forms, driven
-// by tests on the virtual clock, are in platform/headless/headless_idle.h.
+// by tests on the virtual clock, are in backends/headless/headless_idle.h.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Starting helper programs of the desktop (link opener, wallpaper tools) with an argument vector:
-// never through a shell, so no file name or link can change what runs. platform/posix/process.cpp
+// never through a shell, so no file name or link can change what runs. backends/posix/posix_process.cpp
 // implements it with posix_spawn.
 #pragma once
 

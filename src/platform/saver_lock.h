@@ -3,8 +3,8 @@
 // holds the lock for the process and lets go of it when the process ends, however it ends, so a
 // saver that crashed leaves nothing that stops the next one.
 //
-// platform/posix/saver_lock.cpp: an advisory lock (flock) on a file named after the display in the
-// user's runtime folder ($XDG_RUNTIME_DIR, else the program's folder in the user's cache folder). platform/win32/saver_lock.cpp: a named mutex in the session's own namespace, as savers
+// backends/posix/posix_saver_lock.cpp: an advisory lock (flock) on a file named after the display in the
+// user's runtime folder ($XDG_RUNTIME_DIR, else the program's folder in the user's cache folder). backends/win32/win32_saver_lock.cpp: a named mutex in the session's own namespace, as savers
 // there do.
 #pragma once
 

@@ -3,11 +3,12 @@
 // second to load; the configuration panel never uses them and a show without sound or clips never
 // does either, so those programs start without them and load them on first use.
 //
-// platform/posix/shared_library.cpp implements it with dlopen (symbols kept local to the library),
-// platform/win32/shared_library.cpp with LoadLibraryW. Names are the system's names for the
+// backends/posix/posix_shared_library.cpp implements it with dlopen (symbols kept local to the library),
+// backends/win32/win32_shared_library.cpp with LoadLibraryW. Names are the system's names for the
 // library: a SONAME such as "libmpv.so.2", a DLL name, or a path.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -67,5 +68,35 @@ class SharedLibrary {
   void* handle_ = nullptr;
   std::string name_;
 };
+
+// A table of functions taken from libraries loaded on first use, with the libraries it came from.
+template <typename Functions>
+struct LibraryFunctions {
+  std::deque<SharedLibrary> libraries;  // a deque: a library once opened stays where it is
+  Functions functions;
+
+  // Opens the library called name and keeps it, each before the ones that need it.
+  Result<const SharedLibrary*> Open(const std::string& name) {
+    Result<SharedLibrary> library = SharedLibrary::Open(name);
+    if (!library) return library.error();
+    return &libraries.emplace_back(std::move(*library));
+  }
+};
+
+// The table Load fills, loaded once by whichever thread asks first and never freed: a library's own
+// threads may still be winding down while the process exits, and nothing made with it that is
+// still open then may find its code unloaded under it. A table that failed to load fails again
+// with the same error.
+template <typename Functions, Status (*Load)(LibraryFunctions<Functions>&)>
+Result<const Functions*> LoadFunctionsOnce() {
+  using Loaded = Result<LibraryFunctions<Functions>>;
+  static const Loaded* const loaded = new Loaded([]() -> Loaded {
+    LibraryFunctions<Functions> table;
+    GB_TRY(Load(table));
+    return table;
+  }());
+  if (!*loaded) return loaded->error();
+  return &(*loaded)->functions;
+}
 
 }  // namespace gb

@@ -1,7 +1,7 @@
 // The two folders the program builds file names in: its private temporary folder, where payloads
 // are copied out to, and its data folder, where the wallpaper picture goes.
 //
-// The same on every system; platform/posix/system_dirs.cpp implements it for Linux and other POSIX
+// The same on every system; backends/posix/posix_system_dirs.cpp implements it for Linux and other POSIX
 // systems. Paths are UTF-8 text.
 #pragma once
 

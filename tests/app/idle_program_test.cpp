@@ -10,9 +10,9 @@
 #include "app/autostart.h"
 #include "app/idle_program.h"
 #include "package/package_fixture.h"
-#include "platform/headless/headless_idle.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/headless_idle.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 
 namespace gb {
 namespace {

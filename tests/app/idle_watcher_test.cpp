@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "app/idle_watcher.h"
-#include "platform/headless/headless_idle.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/headless_idle.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 
 namespace gb {
 namespace {

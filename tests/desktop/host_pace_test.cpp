@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
+#include "backends/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_window.h"
 #include "trans/trans.h"
 // Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
 #include "desktop/x_server.h"

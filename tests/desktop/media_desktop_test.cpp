@@ -19,10 +19,10 @@
 
 #include "codec/picture_codecs.h"
 #include "media/media_fixture.h"
-#include "platform/ffmpeg/ffmpeg_media.h"
-#include "platform/mpv/mpv_media_player.h"
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
+#include "backends/ffmpeg/ffmpeg_media.h"
+#include "backends/mpv/mpv_media_player.h"
+#include "backends/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_window.h"
 #include "platform/system_dirs.h"
 
 namespace gb::test {

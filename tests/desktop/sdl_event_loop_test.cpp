@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_event_loop.h"
 // Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
 #include "desktop/x_server.h"
 

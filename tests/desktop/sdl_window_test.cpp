@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/sdl_event_loop.h"
-#include "platform/sdl/sdl_window.h"
+#include "backends/sdl/sdl_event_loop.h"
+#include "backends/sdl/sdl_window.h"
 #include "raster/draw.h"
 // Last: Xlib's macros (Status, None, Bool) clash with ordinary names above.
 #include "desktop/x_server.h"

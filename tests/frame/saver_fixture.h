@@ -13,7 +13,7 @@
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/writer.h"
-#include "platform/headless/headless_services.h"
+#include "backends/headless/headless_services.h"
 #include "platform/system_dirs.h"
 #include "settings/memory_settings_store.h"
 #include "text/font_engine.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/effect_preview.h"
-#include "platform/headless/headless_screen.h"
+#include "backends/headless/headless_screen.h"
 #include "saver_fixture.h"
 
 namespace gb::test {

@@ -8,7 +8,7 @@
 
 #include "frame/saver_fixture.h"
 #include "media/media_fixture.h"
-#include "platform/ffmpeg/ffmpeg_media.h"
+#include "backends/ffmpeg/ffmpeg_media.h"
 
 namespace gb::test {
 namespace {

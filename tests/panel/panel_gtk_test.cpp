@@ -21,7 +21,7 @@
 #include "codec/picture_codecs.h"
 #include "package/writer.h"
 #include "panel_run.h"
-#include "platform/gtk/gtk_widgets.h"
+#include "backends/gtk/gtk_widgets.h"
 #include "raster/golden.h"
 #include "settings/settings.h"
 #include "settings/toml_settings_store.h"

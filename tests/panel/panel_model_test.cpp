@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "frame/effect_preview.h"
-#include "platform/headless/headless_event_loop.h"
-#include "platform/headless/headless_screen.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/headless_event_loop.h"
+#include "backends/headless/headless_screen.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 #include "settings/config_panel.h"
 #include "settings/panel_preview.h"
 #include "trans/trans.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_event_loop.h"
+#include "backends/headless/headless_event_loop.h"
 
 namespace gb {
 namespace {

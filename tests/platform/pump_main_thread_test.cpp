@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_screen.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/headless_screen.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 
 namespace gb {
 namespace {

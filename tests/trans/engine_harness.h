@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/random.h"
-#include "platform/headless/headless_screen.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/headless_screen.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 #include "raster/bitmap32.h"
 #include "support/distinct_picture.h"
 #include "trans/trans.h"

@@ -1,7 +1,7 @@
 // The moving pieces: rounding, clipping, visibility and the end of a piece's run.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_screen.h"
+#include "backends/headless/headless_screen.h"
 #include "trans/pieces.h"
 
 namespace gb {

@@ -15,9 +15,9 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/win32/media/mci_media_player.h"
-#include "platform/win32/win32_event_loop.h"
-#include "platform/win32/win32_window.h"
+#include "backends/win32/media/mci_media_player.h"
+#include "backends/win32/win32_event_loop.h"
+#include "backends/win32/win32_window.h"
 
 namespace gb {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/registry_settings_store.h"
-#include "platform/win32/win32_text.h"
+#include "backends/win32/registry_settings_store.h"
+#include "backends/win32/win32_text.h"
 #include "settings/settings.h"
 
 namespace gb {

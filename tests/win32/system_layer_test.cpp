@@ -12,8 +12,8 @@
 #include "platform/process.h"
 #include "platform/program.h"
 #include "platform/system_dirs.h"
-#include "platform/win32/win32_desktop.h"
-#include "platform/win32/win32_text.h"
+#include "backends/win32/win32_desktop.h"
+#include "backends/win32/win32_text.h"
 
 namespace gb {
 namespace {

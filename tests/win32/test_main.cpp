@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/win32_text.h"
+#include "backends/win32/win32_text.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--echo-args") == 0) {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/win32_desktop.h"
-#include "platform/win32/win32_event_loop.h"
-#include "platform/win32/win32_window.h"
+#include "backends/win32/win32_desktop.h"
+#include "backends/win32/win32_event_loop.h"
+#include "backends/win32/win32_window.h"
 
 namespace gb {
 namespace {

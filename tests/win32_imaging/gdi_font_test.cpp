@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/win32/imaging/win32_imaging.h"
+#include "backends/win32/imaging/win32_imaging.h"
 #include "text/text.h"
 #include "test_paths.h"
 

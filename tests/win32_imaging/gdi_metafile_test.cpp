@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "codec/decode_fixture.h"
-#include "platform/win32/imaging/win32_imaging.h"
+#include "backends/win32/imaging/win32_imaging.h"
 
 namespace gb {
 namespace {

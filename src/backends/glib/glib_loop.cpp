@@ -3,34 +3,32 @@
 #include <glib-unix.h>
 #include <glib.h>
 
-#include <chrono>
 #include <csignal>
 
 namespace gb {
 
 namespace {
 
-// Work queued from another thread: one idle source per wake, holding nothing but the queue.
-int RunQueue(void* queue) {
-  static_cast<MainThreadQueue*>(queue)->RunQueued();
-  return G_SOURCE_REMOVE;
-}
+struct Wake {
+  GlibLoop* loop;
+  std::shared_ptr<std::atomic<bool>> alive;
+};
 
 }  // namespace
 
-GlibLoop::GlibLoop()
-    : owner_(std::this_thread::get_id()), queue_([this] { g_idle_add(&RunQueue, &queue_); }) {
+GlibLoop::GlibLoop(std::function<void()> afterQuitSignal)
+    : QueuedMainThread([this] { ScheduleWake(); }),
+      afterQuitSignal_(std::move(afterQuitSignal)),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
   sigterm_ = g_unix_signal_add(SIGTERM, &GlibLoop::OnSignal, this);
   sigint_ = g_unix_signal_add(SIGINT, &GlibLoop::OnSignal, this);
 }
 
 GlibLoop::~GlibLoop() {
+  *alive_ = false;
   if (sigterm_) g_source_remove(sigterm_);
   if (sigint_) g_source_remove(sigint_);
-  queue_.RunQueued();
-  // An idle source still attached would run on a queue that is gone.
-  while (g_source_remove_by_user_data(&queue_)) {
-  }
+  queue().RunQueued();
 }
 
 std::unique_ptr<Timer> GlibLoop::CreateTimer() { return std::make_unique<GlibTimer>(); }
@@ -48,6 +46,8 @@ void GlibLoop::Quit() {
   if (loop_) g_main_loop_quit(loop_);
 }
 
+void GlibLoop::Iterate(bool mayBlock) { g_main_context_iteration(nullptr, mayBlock); }
+
 int GlibLoop::OnSignal(void* self) {
   auto* loop = static_cast<GlibLoop*>(self);
   if (loop->onQuitRequest_) {
@@ -55,22 +55,31 @@ int GlibLoop::OnSignal(void* self) {
   } else {
     loop->Quit();
   }
+  if (loop->afterQuitSignal_) loop->afterQuitSignal_();
   return G_SOURCE_CONTINUE;
 }
 
-void GlibLoop::Invoke(const std::function<void()>& fn) {
-  if (IsMainThread()) {
-    fn();
-    return;
+void GlibLoop::ScheduleWake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    if (wakeScheduled_) return;
+    wakeScheduled_ = true;
   }
-  queue_.Invoke(fn);
+  // Attaching a source to the default context from another thread wakes that context's poll.
+  auto* wake = new Wake{this, alive_};
+  g_idle_add_full(G_PRIORITY_DEFAULT, &GlibLoop::OnWake, wake, [](void* data) { delete static_cast<Wake*>(data); });
 }
 
-void GlibLoop::Post(std::function<void()> fn) { queue_.Post(std::move(fn)); }
-
-void GlibLoop::ProcessPending(uint32_t maxWaitMilliseconds) {
-  if (queue_.RunQueued() > 0) return;
-  if (queue_.WaitForWork(std::chrono::milliseconds(maxWaitMilliseconds))) queue_.RunQueued();
+int GlibLoop::OnWake(void* data) {
+  auto* wake = static_cast<Wake*>(data);
+  if (!*wake->alive) return G_SOURCE_REMOVE;
+  GlibLoop* loop = wake->loop;
+  {
+    std::lock_guard lock(loop->wakeMutex_);
+    loop->wakeScheduled_ = false;
+  }
+  loop->queue().RunQueued();
+  return G_SOURCE_REMOVE;
 }
 
 void GlibTimer::Detach() {
@@ -78,6 +87,7 @@ void GlibTimer::Detach() {
   source_ = 0;
 }
 
+// Like a window-system timer: changing the interval restarts the count.
 void GlibTimer::SetInterval(uint32_t milliseconds) {
   interval_ = milliseconds;
   if (enabled()) {

@@ -25,12 +25,4 @@ void AddLibraryCodecs(PictureCodecs& codecs) {
                             .wmf = DecodeWmf});
 }
 
-PictureCodecs MakeSystemPictureCodecs() {
-  PictureCodecs codecs;
-  AddOwnCodecs(codecs);
-  AddMetafileRefusal(codecs);  // what the system's provider draws takes it over
-  AddLibraryCodecs(codecs);
-  return codecs;
-}
-
 }  // namespace gb

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
 
 #include "text/freetype/freetype_font_engine.h"
+#include "text/recent_faces.h"
 
 namespace gb {
 namespace {
@@ -162,22 +162,11 @@ class FreeTypeEngine final : public FontEngine {
   Result<std::shared_ptr<FontFace>> Face(const FaceRequest& request) override {
     std::shared_ptr<FontFace> dropped;  // released after the lock: its destructor takes the lock
     std::lock_guard lock(library_->mutex);
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->first == request) {
-        recent_.splice(recent_.begin(), recent_, it);
-        return recent_.front().second;
-      }
-    }
-    const FontMatch* match = nullptr;
-    GB_TRY_ASSIGN(match, Match(request.family, request.bold, request.italic));
-    std::shared_ptr<FontFace> face;
-    GB_TRY_ASSIGN(face, Open(*match, request.pixelSize));
-    recent_.emplace_front(request, face);
-    if (recent_.size() > kKeptFaces) {
-      dropped = std::move(recent_.back().second);
-      recent_.pop_back();
-    }
-    return face;
+    return recent_.Find(request, [&]() -> Result<std::shared_ptr<FontFace>> {
+      const FontMatch* match = nullptr;
+      GB_TRY_ASSIGN(match, Match(request.family, request.bold, request.italic));
+      return Open(*match, request.pixelSize);
+    }, dropped);
   }
 
   std::string version() const override {
@@ -187,10 +176,6 @@ class FreeTypeEngine final : public FontEngine {
   }
 
  private:
-  // Faces kept open after their last user lets go: enough for a show's caption and overlay fonts
-  // at both the plain and the doubled size.
-  static constexpr size_t kKeptFaces = 16;
-
   Result<const FontMatch*> Match(const std::string& family, bool bold, bool italic) {
     auto key = std::make_tuple(family, bold, italic);
     auto it = matches_.find(key);
@@ -244,7 +229,7 @@ class FreeTypeEngine final : public FontEngine {
   std::shared_ptr<FreeTypeLibrary> library_;
   FcConfigPtr config_;
   std::map<std::tuple<std::string, bool, bool>, FontMatch> matches_;
-  std::list<std::pair<FaceRequest, std::shared_ptr<FontFace>>> recent_;  // most recent first
+  RecentFaces recent_;
 };
 
 Result<FcConfigPtr> LoadConfig(const std::vector<std::string>& fontFiles) {

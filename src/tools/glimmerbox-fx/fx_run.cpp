@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "base/random.h"
-#include "platform/headless/pump_main_thread.h"
-#include "platform/headless/virtual_clock.h"
+#include "backends/headless/pump_main_thread.h"
+#include "backends/headless/virtual_clock.h"
 #include "raster/draw.h"
 
 namespace gb::fx {

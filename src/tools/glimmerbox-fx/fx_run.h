@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/headless/headless_screen.h"
+#include "backends/headless/headless_screen.h"
 #include "raster/bitmap32.h"
 #include "trans/trans.h"
 

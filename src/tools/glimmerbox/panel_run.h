@@ -12,9 +12,9 @@
 #include "frame/command_line.h"
 #include "frame/effect_preview.h"
 #include "frame/ss_window.h"
-#include "platform/gtk/config_window.h"
-#include "platform/gtk/gtk_screen.h"
-#include "platform/gtk/gtk_services.h"
+#include "backends/gtk/config_window.h"
+#include "backends/gtk/gtk_screen.h"
+#include "backends/gtk/gtk_services.h"
 #include "trans/trans.h"
 
 namespace gb {

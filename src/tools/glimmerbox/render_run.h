@@ -8,7 +8,7 @@
 
 #include "base/geometry.h"
 #include "base/result.h"
-#include "platform/headless/headless_media_player.h"
+#include "backends/headless/headless_media_player.h"
 
 namespace gb {
 

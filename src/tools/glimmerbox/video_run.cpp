@@ -9,8 +9,8 @@
 
 #include "app/video_export.h"
 #include "frame/ss_window.h"
-#include "platform/ffmpeg/ffmpeg_encoder.h"
-#include "platform/headless/headless_services.h"
+#include "backends/ffmpeg/ffmpeg_encoder.h"
+#include "backends/headless/headless_services.h"
 #include "platform/program.h"
 #include "platform/system_dirs.h"
 #include "render_run.h"

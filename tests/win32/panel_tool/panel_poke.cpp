@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/panel/config_dialog.h"
+#include "backends/win32/panel/config_dialog.h"
 
 namespace {
 

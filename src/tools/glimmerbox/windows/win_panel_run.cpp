@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "frame/banner_picture.h"
-#include "platform/win32/win32_event_loop.h"
+#include "backends/win32/win32_event_loop.h"
 #include "settings/panel_preview.h"
 
 namespace gb {

@@ -12,10 +12,10 @@
 #include "frame/command_line.h"
 #include "frame/effect_preview.h"
 #include "frame/ss_window.h"
-#include "platform/win32/panel/config_dialog.h"
-#include "platform/win32/panel/dib_surface.h"
-#include "platform/win32/print_screen_keys.h"
-#include "platform/win32/win32_services.h"
+#include "backends/win32/panel/config_dialog.h"
+#include "backends/win32/panel/dib_surface.h"
+#include "backends/win32/print_screen_keys.h"
+#include "backends/win32/win32_services.h"
 #include "trans/trans.h"
 
 namespace gb {

@@ -1,0 +1,105 @@
+// The configuration panel's window in GTK: a thin view over the toolkit-free panel model
+// (ConfigPanel). It lays the panel out with GTK's containers in the panel's structure (the banner
+// area, the five pages, the About..., Website... and Close buttons, the publisher's link), names
+// every widget after its control, reports the user's actions to the model and shows the model
+// again on its change notice. Enter and Escape anywhere, and the window's close box, press Close.
+//
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/records.h"
+#include "platform/desktop.h"
+#include "backends/gtk/gtk_screen.h"
+#include "settings/config_panel.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkListStore GtkListStore;
+
+namespace gb {
+
+struct ConfigWindowContent {
+  // The package's strings; the "Website..." button completes the web address in place.
+  PackageStrings* strings = nullptr;
+  // The banner area is there when the package has a banner section; the picture, when the
+  // section holds one, is shown centred in it.
+  bool banner = false;
+  std::optional<Bitmap32> bannerPicture;
+  std::string publisherPage;
+};
+
+class ConfigWindow {
+ public:
+  // preview is the effect preview's surface; its widget goes where the preview belongs.
+  ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview);
+  ~ConfigWindow();
+  ConfigWindow(const ConfigWindow&) = delete;
+  ConfigWindow& operator=(const ConfigWindow&) = delete;
+
+  void Show();
+  void Hide();
+
+  // Shows the model's state in the widgets; run on every change notice.
+  void Refresh();
+  // Presses Close, as Enter and Escape do.
+  void PressClose();
+  // Takes the number the seconds box shows into the model, as leaving the box does. GTK keeps
+  // typed text unparsed until then, and no close path moves the focus: each commits first.
+  void CommitEdits();
+  // Shows the page of the given index and highlights effect list entry `index`, as a click there
+  // does (scripts use it to play a preview without a pointer).
+  void ShowPage(int page);
+  void HighlightEffect(int32_t index);
+
+  GtkWindow* window() const;
+  GtkWidget* Find(const char* name) const;
+  GtkScreen& preview() { return preview_; }
+
+  // Close was pressed (the button, Enter, Escape or the close box).
+  std::function<void()> onClose;
+  // A click in the effect list, after the clicked entry became the model's highlighted one.
+  std::function<void()> onEffectClick;
+  // The window's first frame has been drawn.
+  std::function<void()> onFirstFrame;
+
+ private:
+  struct CheckBinding;
+  struct RadioBinding;
+
+  GtkWidget* BuildBanner();
+  GtkWidget* BuildPages();
+  GtkWidget* BuildGeneral();
+  GtkWidget* BuildPosition();
+  GtkWidget* BuildEffects();
+  GtkWidget* BuildSound();
+  GtkWidget* BuildBehavior();
+  GtkWidget* BuildButtons();
+  GtkWidget* Check(const char* name, const char* caption, CheckBox ConfigPanel::*box);
+  GtkWidget* Radio(const char* name, const char* caption, RadioButton ConfigPanel::*button, GtkWidget* groupOf);
+  GtkWidget* Group(const char* name, const char* caption, GtkWidget* child);
+  GtkWidget* Name(GtkWidget* widget, const char* name);
+  void EffectCursorChanged();
+
+  static void OnCheckToggled(GtkWidget* widget, void* binding);
+  static void OnRadioToggled(GtkWidget* widget, void* binding);
+
+  ConfigPanel& panel_;
+  ConfigWindowContent content_;
+  Shell& shell_;
+  GtkScreen& preview_;
+  GtkWidget* window_ = nullptr;
+  GtkListStore* effects_ = nullptr;
+  std::vector<std::unique_ptr<CheckBinding>> checks_;
+  std::vector<std::unique_ptr<RadioBinding>> radios_;
+  bool updating_ = false;          // Refresh is setting widgets: their signals are not the user's
+  bool pressing_ = false;          // a mouse button is down in the effect list
+  bool cursorMovedByPress_ = false;
+  bool firstFrameSeen_ = false;
+};
+
+}  // namespace gb

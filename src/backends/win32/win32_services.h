@@ -1,0 +1,58 @@
+// The Windows back end's builder of a saver run's services: the message loop (which is also the
+// main thread), the system clock, the desktop and shell, and the windows of the saver roles, made
+// and owned together. What the saver needs beyond the back end (the settings store, the glyph
+// source, the decoders) the caller brings. Sound and clips play through the system's media control
+// interface; without a working media device the show is silent and its clips do not play.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <optional>
+
+#include "base/clock.h"
+#include "base/result.h"
+#include "platform/saver_services.h"
+#include "backends/win32/win32_desktop.h"
+
+namespace gb {
+
+class MciMediaPlayer;
+class Win32EventLoop;
+
+class Win32Services {
+ public:
+  static Result<std::unique_ptr<Win32Services>> Create();
+  ~Win32Services();
+  Win32Services(const Win32Services&) = delete;
+  Win32Services& operator=(const Win32Services&) = delete;
+
+  // The run's services; with monitorWindows, the saver may open full-screen windows on further
+  // monitors, each of that monitor's own size.
+  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs, bool monitorWindows);
+
+  // The role's window: a child of the host's window given by its number (the preview), or full
+  // screen on the primary monitor. hostWindowText is the host's number as the user gave it, for the
+  // message when there is no such window (decimal when empty).
+  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, std::string_view hostWindowText = {});
+
+  EventLoop& loop();
+  Win32EventLoop& win32Loop() { return *loop_; }
+  Clock& clock() { return clock_; }
+  Desktop& desktop() { return desktop_; }
+  // The run's media player, made on first use (null when it could not be made).
+  MciMediaPlayer* media();
+
+ private:
+  explicit Win32Services(std::unique_ptr<Win32EventLoop> loop);
+
+  std::unique_ptr<Win32EventLoop> loop_;
+  SystemClock clock_;
+  Win32Desktop desktop_;
+  Win32Shell shell_;
+  std::unique_ptr<MciMediaPlayer> media_;
+  bool mediaTried_ = false;
+};
+
+}  // namespace gb
