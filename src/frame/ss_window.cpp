@@ -130,6 +130,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   }
   settingsRead_ = true;
   settings_ = DefaultSettings(show.Header, show.Strings);
+  panel_.effectNames = EffectNames();
   ApplySettingsToControls(settings_, panel_);
   ShowPackageInPanel(show.Header, show.Strings, panel_);
   if (settingsOnly) {
