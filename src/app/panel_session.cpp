@@ -7,12 +7,6 @@
 
 namespace gb {
 
-namespace {
-
-constexpr int kFailureStatus = 1;
-
-}  // namespace
-
 PanelSession::PanelSession(const RoleChoice& role, SaverServices services, Screen& previewScreen,
                            PanelViewFactory makeView, std::filesystem::path exe)
     : services_(std::move(services)),
@@ -76,7 +70,7 @@ int RunPanelSession(PanelSession& session, const std::function<void()>& opened) 
     session.loop().Run();
   }
   const bool failed = !session.main().failure().empty() || (!open && !session.main().closed());
-  return failed ? kFailureStatus : 0;
+  return failed ? kPanelFailureStatus : 0;
 }
 
 }  // namespace gb

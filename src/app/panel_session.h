@@ -69,6 +69,8 @@ class PanelSession final : public Window {
   std::unique_ptr<EffectPreview> preview_;
 };
 
+inline constexpr int kPanelFailureStatus = 1;
+
 // Opens the session and runs its loop until the panel closes; `opened` runs in between. The exit
 // status: a failure when the main window object failed, or when the panel never came up without
 // the role ending by itself.

@@ -19,8 +19,6 @@ namespace gb {
 
 namespace {
 
-constexpr int kFailureStatus = 1;
-
 // The frames a script asked for; one that cannot be written is said on stderr and the panel goes on.
 void WriteFrame(const std::filesystem::path& file, ConstBitmapView picture) {
   std::error_code ignored;
@@ -146,7 +144,7 @@ int RunPanel(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, co
   auto gtk = GtkServices::Create();
   if (!gtk) {
     std::fprintf(stderr, "glimmerbox: %s\n", gtk.message().c_str());
-    return kFailureStatus;
+    return kPanelFailureStatus;
   }
   GtkPanelSession session(**gtk, role, store, fonts, codecs, exe);
   return RunPanelSession(session.session(), [&] { InstallReports(session, (*gtk)->loop().CreateTimer()); });

@@ -8,12 +8,6 @@
 
 namespace gb {
 
-namespace {
-
-constexpr int kFailureStatus = 1;
-
-}  // namespace
-
 Win32PanelSession::Win32PanelSession(Win32Services& platform, const RoleChoice& role, SettingsStore& store,
                                      FontEngine& fonts, const PictureCodecs& codecs, std::filesystem::path exe)
     : platform_(platform),
@@ -42,7 +36,7 @@ int RunWin32Panel(const RoleChoice& role, SettingsStore& store, FontEngine& font
   auto platform = Win32Services::Create();
   if (!platform) {
     std::fprintf(stderr, "glimmerbox: %s\n", platform.message().c_str());
-    return kFailureStatus;
+    return kPanelFailureStatus;
   }
   Win32PanelSession session(**platform, role, store, fonts, codecs, exe);
   return RunPanelSession(session.session());
