@@ -19,17 +19,6 @@
 
 namespace gb {
 
-// What a panel view shows beside the model.
-struct PanelContent {
-  // The panel's copy of the package's strings: "Website..." completes the web address in it.
-  PackageStrings* strings = nullptr;
-  // The banner area is there when the package has a banner section; the picture, when the section
-  // holds one, is shown centred in it.
-  bool banner = false;
-  std::optional<Bitmap32> bannerPicture;
-  std::string publisherPage;
-};
-
 // Makes the toolkit's view over the model; null when no window could be made.
 using PanelViewFactory = std::function<std::unique_ptr<PanelView>(ConfigPanel& panel, PanelContent content)>;
 

@@ -280,11 +280,20 @@ void ReadTrack(const SettingRow& row, const ConfigPanel& panel, Settings& settin
   SetInteger(row, panel.FindTrack(row.controlName)->position, settings);
 }
 
+// A setting without a control: the panel writes back what it was shown.
+void ShowNothing(const SettingRow&, const Settings&, ConfigPanel&) {}
+
+void ReadShown(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetStoredValue(row, StoredValue(row, panel.shownSettings), settings);
+}
+
 // Indexed by ControlKind.
 constexpr ControlBinding kBindings[] = {
-    {&ShowSpin, &ReadSpin},           {&ShowRadioGroup, &ReadRadioGroup},     {&ShowPlacement, &ReadPlacement},
-    {&ShowCheck, &ReadCheck},         {&ShowEffects, &ReadEffects}, {&ShowTrack, &ReadTrack},
+    {&ShowSpin, &ReadSpin},   {&ShowRadioGroup, &ReadRadioGroup}, {&ShowPlacement, &ReadPlacement},
+    {&ShowCheck, &ReadCheck}, {&ShowEffects, &ReadEffects},       {&ShowTrack, &ReadTrack},
+    {&ShowNothing, &ReadShown},
 };
+static_assert(std::size(kBindings) == static_cast<size_t>(ControlKind::None) + 1, "a binding for every control kind");
 
 const ControlBinding& BindingOf(const SettingRow& row) { return kBindings[static_cast<size_t>(row.control)]; }
 
@@ -293,6 +302,7 @@ const ControlBinding& BindingOf(const SettingRow& row) { return kBindings[static
 void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel) {
   std::array<bool, kExitBoxes.size()> exitsBefore;
   for (size_t i = 0; i < kExitBoxes.size(); ++i) exitsBefore[i] = (panel.*kExitBoxes[i]).checked;
+  panel.shownSettings = settings;
   for (const SettingRow& row : SettingTable()) BindingOf(row).show(row, settings, panel);
   // The exit rule judges the four boxes once they all show their settings: box by box, stored
   // settings with only "ESC" on would pass through a state with none ticked and come out with

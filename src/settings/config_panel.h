@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "package/records.h"
+#include "raster/bitmap32.h"
 #include "settings/effect_selection.h"
 #include "settings/settings.h"
 
@@ -100,6 +103,10 @@ struct ConfigPanel {
   // panel, since the effects are no business of the settings.
   std::vector<std::string> effectNames;
 
+  // The settings the controls were last brought to (ApplySettingsToControls): what is written
+  // back for a setting that has no control.
+  Settings shownSettings;
+
   // Called after every action below has run its rules; the view shows the model again.
   std::function<void()> onChange;
 
@@ -135,6 +142,17 @@ struct ConfigPanel {
   void cbExitKeyboardClick(CheckBox& clicked);
   void btnSelectAllClick();
   void btnSelectNoneClick();
+};
+
+// What a panel view shows beside the model.
+struct PanelContent {
+  // The panel's copy of the package's strings: "Website..." completes the web address in it.
+  PackageStrings* strings = nullptr;
+  // The banner area is there when the package has a banner section; the picture, when the section
+  // holds one, is shown centred in it.
+  bool banner = false;
+  std::optional<Bitmap32> bannerPicture;
+  std::string publisherPage;
 };
 
 // The address the "Website..." button opens: the package's web address with "http://" put in

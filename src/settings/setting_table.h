@@ -50,6 +50,7 @@ enum class ControlKind {
   CheckBox,
   EffectList,  // the check list of effects
   TrackBar,
+  None,  // not on the panel: a value users add by hand; the panel's writes keep what was read
 };
 
 struct SettingRow {

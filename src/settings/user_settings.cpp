@@ -38,11 +38,12 @@ void ApplySettings(const Settings& settings, PackageHeader& header, PackageStrin
   }
 }
 
-Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings) {
+Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings, Settings* inForce) {
   Settings settings = DefaultSettings(header, strings);
   Status status = ReadSettings(store, strings.Title, settings);
   SanitizeSettings(settings);
   ApplySettings(settings, header, strings);
+  if (inForce) *inForce = settings;
   return status;
 }
 

@@ -90,6 +90,11 @@ TEST(SettingTable, EveryRowsDefaultComesFromThePackageAndGoesBackThere) {
     PackageHeader header;
     PackageStrings strings;
     const Settings before = DefaultSettings(header, strings);
+    if (const int32_t* fixed = std::get_if<int32_t>(&row.packageDefault)) {
+      // No field in the package: the row's own default.
+      EXPECT_EQ(std::get<int32_t>(StoredValue(row, before)), *fixed);
+      continue;
+    }
     const SettingValue changed = Changed(row, before);
     PutInPackage(row, changed, header, strings);
     const Settings defaults = DefaultSettings(header, strings);

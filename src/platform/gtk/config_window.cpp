@@ -55,7 +55,7 @@ struct ConfigWindow::RadioBinding {
   GtkWidget* widget;
 };
 
-ConfigWindow::ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview)
+ConfigWindow::ConfigWindow(ConfigPanel& panel, PanelContent content, Shell& shell, GtkScreen& preview)
     : panel_(panel), content_(std::move(content)), shell_(shell), preview_(preview) {
   window_ = Name(gtk_window_new(GTK_WINDOW_TOPLEVEL), "TSSWindow");
   g_object_ref_sink(window_);

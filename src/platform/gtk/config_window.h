@@ -24,20 +24,10 @@ typedef struct _GtkListStore GtkListStore;
 
 namespace gb {
 
-struct ConfigWindowContent {
-  // The package's strings; the "Website..." button completes the web address in place.
-  PackageStrings* strings = nullptr;
-  // The banner area is there when the package has a banner section; the picture, when the
-  // section holds one, is shown centred in it.
-  bool banner = false;
-  std::optional<Bitmap32> bannerPicture;
-  std::string publisherPage;
-};
-
 class ConfigWindow final : public PanelView {
  public:
   // preview is the effect preview's surface; its widget goes where the preview belongs.
-  ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview);
+  ConfigWindow(ConfigPanel& panel, PanelContent content, Shell& shell, GtkScreen& preview);
   ~ConfigWindow() override;
   ConfigWindow(const ConfigWindow&) = delete;
   ConfigWindow& operator=(const ConfigWindow&) = delete;
@@ -88,7 +78,7 @@ class ConfigWindow final : public PanelView {
   static void OnRadioToggled(GtkWidget* widget, void* binding);
 
   ConfigPanel& panel_;
-  ConfigWindowContent content_;
+  PanelContent content_;
   Shell& shell_;
   GtkScreen& preview_;
   GtkWidget* window_ = nullptr;

@@ -128,9 +128,7 @@ GtkPanelSession::GtkPanelSession(GtkServices& gtk, const RoleChoice& role, Setti
       session_(
           role, gtk.Services(store, fonts, codecs), screen_,
           [this](ConfigPanel& panel, PanelContent content) -> std::unique_ptr<PanelView> {
-            ConfigWindowContent shown{content.strings, content.banner, std::move(content.bannerPicture),
-                                      std::move(content.publisherPage)};
-            auto window = std::make_unique<ConfigWindow>(panel, std::move(shown), gtk_.shell(), screen_);
+            auto window = std::make_unique<ConfigWindow>(panel, std::move(content), gtk_.shell(), screen_);
             gtk_.desktop().SetParent(window->window());
             window_ = window.get();
             return window;

@@ -29,14 +29,8 @@ namespace gb {
 
 class Win32EventLoop;
 
-struct ConfigDialogContent {
-  // The package's strings; the "Website..." button completes the web address in place.
-  PackageStrings* strings = nullptr;
-  // The banner strip is there when the package has a banner section; the picture, when the
-  // section holds one, is shown centred in it.
-  bool banner = false;
-  std::optional<Bitmap32> bannerPicture;
-  std::string publisherPage;
+// The model's surroundings, and where the panel belongs.
+struct ConfigDialogContent : PanelContent {
   // The window the panel belongs to (the display settings' window), or null.
   HWND owner = nullptr;
   // Disable the owner while the panel is up, as a dialog started by it should.

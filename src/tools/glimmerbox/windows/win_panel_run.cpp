@@ -19,10 +19,7 @@ Win32PanelSession::Win32PanelSession(Win32Services& platform, const RoleChoice& 
 
 std::unique_ptr<PanelView> Win32PanelSession::MakeDialog(ConfigPanel& panel, PanelContent content) {
   ConfigDialogContent shown;
-  shown.strings = content.strings;
-  shown.banner = content.banner;
-  shown.bannerPicture = std::move(content.bannerPicture);
-  shown.publisherPage = std::move(content.publisherPage);
+  static_cast<PanelContent&>(shown) = std::move(content);
   std::tie(shown.owner, shown.modalToOwner) = PanelOwner(role_.parent);
   auto dialog = std::make_unique<ConfigDialog>(panel, std::move(shown), platform_.shell(), surface_, platform_.win32Loop());
   if (!dialog->ok()) return nullptr;
