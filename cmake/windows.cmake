@@ -77,6 +77,7 @@ file(COPY_FILE "${CMAKE_BINARY_DIR}/resources/glimmerbox_version.h.new" "${CMAKE
 add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_main.cpp"
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_panel_run.cpp"
+  "${PROJECT_SOURCE_DIR}/src/app/panel_session.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_libraries(glimmerbox PRIVATE gb_frame gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}

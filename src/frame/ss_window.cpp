@@ -125,11 +125,11 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   constexpr bool kSettingsFault = true;
   if (!reader->ReadHead(show)) return fail(reader->reason());
 
-  if (auto read = ReadUserSettings(*services_.settings, show.Header, show.Strings); !read) {
+  if (auto read = ReadUserSettings(*services_.settings, show.Header, show.Strings, &settings_); !read) {
     return fail(SettingsCause(read.message()), kSettingsFault);
   }
   settingsRead_ = true;
-  settings_ = DefaultSettings(show.Header, show.Strings);
+  panel_.effectNames = EffectNames();
   ApplySettingsToControls(settings_, panel_);
   ShowPackageInPanel(show.Header, show.Strings, panel_);
   if (settingsOnly) {

@@ -44,6 +44,10 @@ inline const SettingValue* FindSettingValue(const SettingValues& values, std::st
   return it == values.end() ? nullptr : &it->value;
 }
 
+// Which of a setting's two names a store keeps its value under: the settings file's key or the
+// registry value's name.
+enum class SettingNames { Key, Registry };
+
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
@@ -59,6 +63,7 @@ class SettingsStore {
   // Where the values live, for messages naming a bad value (a file's path); empty when the store
   // has no place a user could look at.
   virtual std::string Location() const { return {}; }
+  virtual SettingNames names() const { return SettingNames::Key; }
 };
 
 }  // namespace gb

@@ -6,30 +6,79 @@
 #include <cmath>
 #include <span>
 
+#include "settings/setting_table.h"
+
 namespace gb {
 namespace {
 
 struct RadioCode {
+  const char* name;
   RadioButton ConfigPanel::*button;
   int32_t code;
 };
 
 // Each radio group: its buttons with the codes their group's tag takes.
 const std::array<RadioCode, 4> kSizeButtons = {{
-    {&ConfigPanel::rbSizeResize, 0},
-    {&ConfigPanel::rbSizeStretch, 1},
-    {&ConfigPanel::rbSizeNone, 2},
-    {&ConfigPanel::rbSizeResizeBig, 4},
+    {"rbSizeResize", &ConfigPanel::rbSizeResize, 0},
+    {"rbSizeStretch", &ConfigPanel::rbSizeStretch, 1},
+    {"rbSizeNone", &ConfigPanel::rbSizeNone, 2},
+    {"rbSizeResizeBig", &ConfigPanel::rbSizeResizeBig, 4},
 }};
 const std::array<RadioCode, 2> kPositionButtons = {{
-    {&ConfigPanel::rbPosCenter, 0},
-    {&ConfigPanel::rbPosRandom, 1},
+    {"rbPosCenter", &ConfigPanel::rbPosCenter, 0},
+    {"rbPosRandom", &ConfigPanel::rbPosRandom, 1},
 }};
 const std::array<RadioCode, 3> kOrderButtons = {{
-    {&ConfigPanel::rbSequential, 0},
-    {&ConfigPanel::rbRandom, 1},
-    {&ConfigPanel::rbMixed, 2},
+    {"rbSequential", &ConfigPanel::rbSequential, 0},
+    {"rbRandom", &ConfigPanel::rbRandom, 1},
+    {"rbMixed", &ConfigPanel::rbMixed, 2},
 }};
+struct RadioGroup {
+  const char* name;
+  GroupBox ConfigPanel::*box;
+  std::span<const RadioCode> buttons;
+};
+const RadioGroup kRadioGroups[] = {
+    {"gbSize", &ConfigPanel::gbSize, kSizeButtons},
+    {"gbPosition", &ConfigPanel::gbPosition, kPositionButtons},
+    {"gbOrder", &ConfigPanel::gbOrder, kOrderButtons},
+};
+
+const RadioGroup& GroupNamed(std::string_view name) {
+  return *std::find_if(std::begin(kRadioGroups), std::end(kRadioGroups), [&](const RadioGroup& g) { return name == g.name; });
+}
+
+// The other controls the settings table and the views name.
+template <class Control>
+struct Named {
+  const char* name;
+  Control ConfigPanel::*member;
+};
+const Named<CheckBox> kChecks[] = {
+    {"cbDesktop", &ConfigPanel::cbDesktop},
+    {"cbMute", &ConfigPanel::cbMute},
+    {"cbLoop", &ConfigPanel::cbLoop},
+    {"cbShuffle", &ConfigPanel::cbShuffle},
+    {"cbPlayOneRandom", &ConfigPanel::cbPlayOneRandom},
+    {"cbExitMouseMove", &ConfigPanel::cbExitMouseMove},
+    {"cbExitMouseButton", &ConfigPanel::cbExitMouseButton},
+    {"cbExitKeyboard", &ConfigPanel::cbExitKeyboard},
+    {"cbExitEscape", &ConfigPanel::cbExitEscape},
+};
+const Named<SpinEdit> kSpins[] = {{"edSeconds", &ConfigPanel::edSeconds}};
+const Named<TrackBar> kTracks[] = {{"tbEffectSpeed", &ConfigPanel::tbEffectSpeed}};
+const Named<TabSheet> kSheets[] = {
+    {"tsGeneral", &ConfigPanel::tsGeneral}, {"tsPosition", &ConfigPanel::tsPosition}, {"tsEffects", &ConfigPanel::tsEffects},
+    {"tsSound", &ConfigPanel::tsSound},     {"tsBehavior", &ConfigPanel::tsBehavior},
+};
+
+template <class Control, size_t N>
+Control* FindNamed(ConfigPanel& panel, const Named<Control> (&table)[N], std::string_view name) {
+  for (const Named<Control>& n : table) {
+    if (name == n.name) return &(panel.*n.member);
+  }
+  return nullptr;
+}
 
 const std::array<CheckBox ConfigPanel::*, 4> kExitBoxes = {
     &ConfigPanel::cbExitMouseMove,
@@ -68,6 +117,31 @@ bool IsExitBox(ConfigPanel& panel, const CheckBox& box) {
 }
 
 }  // namespace
+
+CheckBox* ConfigPanel::FindCheck(std::string_view name) { return FindNamed(*this, kChecks, name); }
+
+const CheckBox* ConfigPanel::FindCheck(std::string_view name) const { return const_cast<ConfigPanel*>(this)->FindCheck(name); }
+
+RadioButton* ConfigPanel::FindRadio(std::string_view name) {
+  for (const RadioGroup& group : kRadioGroups) {
+    for (const RadioCode& r : group.buttons) {
+      if (name == r.name) return &(this->*r.button);
+    }
+  }
+  return nullptr;
+}
+
+SpinEdit* ConfigPanel::FindSpin(std::string_view name) { return FindNamed(*this, kSpins, name); }
+
+const SpinEdit* ConfigPanel::FindSpin(std::string_view name) const { return const_cast<ConfigPanel*>(this)->FindSpin(name); }
+
+TrackBar* ConfigPanel::FindTrack(std::string_view name) { return FindNamed(*this, kTracks, name); }
+
+const TrackBar* ConfigPanel::FindTrack(std::string_view name) const { return const_cast<ConfigPanel*>(this)->FindTrack(name); }
+
+TabSheet& ConfigPanel::Page(int index) { return this->*kSheets[index].member; }
+
+const char* ConfigPanel::PageName(int index) { return kSheets[index].name; }
 
 void SpinEdit::SetValue(double v) { value = std::clamp(v, minValue, maxValue); }
 
@@ -131,63 +205,119 @@ const std::string& CompleteWebsiteLink(std::string& link) {
   return link;
 }
 
-void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel) {
-  panel.edSeconds.SetValue(settings.Seconds);
+namespace {
 
-  panel.gbOrder.tag = settings.DisplayOrder;
-  RadioButton* order = ButtonFor(panel, kOrderButtons, settings.DisplayOrder);
-  Check(panel, kOrderButtons, order ? *order : panel.rbSequential);
+// How the value of a row's setting shows in its kind of control, and back.
+struct ControlBinding {
+  void (*show)(const SettingRow& row, const Settings& settings, ConfigPanel& panel);
+  void (*read)(const SettingRow& row, const ConfigPanel& panel, Settings& settings);
+};
 
-  panel.cbDesktop.checked = settings.DesktopStart;
+int32_t IntegerOf(const SettingRow& row, const Settings& settings) { return std::get<int32_t>(StoredValue(row, settings)); }
 
-  // Stretch is a size code (0, 1, 2, 4) plus, for sizes 2 and 4, a position code (0, 1). A code
-  // outside 0 to 5 selects no button, so the design state stays.
-  int32_t stretch = settings.Stretch;
-  int32_t sizeCode = stretch == 3 || stretch == 5 ? stretch - 1 : stretch;
+void SetInteger(const SettingRow& row, int32_t value, Settings& settings) { SetStoredValue(row, value, settings); }
+
+void ShowSpin(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  panel.FindSpin(row.controlName)->SetValue(IntegerOf(row, settings));
+}
+
+void ReadSpin(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetInteger(row, static_cast<int32_t>(std::trunc(panel.FindSpin(row.controlName)->value)), settings);
+}
+
+// A code without a button selects the group's first button, as the group's tag would read it.
+void ShowRadioGroup(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  const RadioGroup& group = GroupNamed(row.controlName);
+  const int32_t code = IntegerOf(row, settings);
+  (panel.*group.box).tag = code;
+  RadioButton* button = ButtonFor(panel, group.buttons, code);
+  Check(panel, group.buttons, button ? *button : panel.*group.buttons.front().button);
+}
+
+void ReadRadioGroup(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetInteger(row, (panel.*GroupNamed(row.controlName).box).tag, settings);
+}
+
+// The placement is a size code (0, 1, 2, 4) plus, for sizes 2 and 4, a position code (0, 1). A code
+// outside 0 to 5 selects no button, so the design state stays.
+void ShowPlacement(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  const int32_t stretch = IntegerOf(row, settings);
+  const int32_t sizeCode = stretch == 3 || stretch == 5 ? stretch - 1 : stretch;
   if (RadioButton* size = ButtonFor(panel, kSizeButtons, sizeCode)) Check(panel, kSizeButtons, *size);
   if (stretch >= 2 && stretch <= 5) Check(panel, kPositionButtons, stretch % 2 == 0 ? panel.rbPosCenter : panel.rbPosRandom);
   panel.rbSizeResizeClick();
   panel.rbPosCenterClick();
+}
 
-  panel.tbEffectSpeed.SetPosition(settings.EffectSpeed);
-  DecodeEffects(settings.Effect, panel.lbEffects);
+void ReadPlacement(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  const int32_t size = panel.gbSize.tag;
+  SetInteger(row, size == 2 || size == 4 ? size + panel.gbPosition.tag : size, settings);
+}
 
-  panel.SetChecked(panel.cbLoop, settings.Loop);
-  panel.SetChecked(panel.cbShuffle, settings.ShuffleMelody);
-  panel.SetChecked(panel.cbMute, settings.Mute);
-  panel.SetChecked(panel.cbPlayOneRandom, settings.PlayOneRandom);
+// Boxes show their settings without their rules: ApplySettingsToControls judges the exit rule once
+// all of them do.
+void ShowCheck(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  panel.FindCheck(row.controlName)->checked = IntegerOf(row, settings) != 0;
+}
 
+void ReadCheck(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetInteger(row, panel.FindCheck(row.controlName)->checked ? 1 : 0, settings);
+}
+
+void ShowEffects(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  DecodeEffects(std::get<std::string>(StoredValue(row, settings)), panel.lbEffects);
+}
+
+void ReadEffects(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetStoredValue(row, EncodeEffects(panel.lbEffects), settings);
+}
+
+void ShowTrack(const SettingRow& row, const Settings& settings, ConfigPanel& panel) {
+  panel.FindTrack(row.controlName)->SetPosition(IntegerOf(row, settings));
+}
+
+void ReadTrack(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetInteger(row, panel.FindTrack(row.controlName)->position, settings);
+}
+
+// A setting without a control: the panel writes back what it was shown.
+void ShowNothing(const SettingRow&, const Settings&, ConfigPanel&) {}
+
+void ReadShown(const SettingRow& row, const ConfigPanel& panel, Settings& settings) {
+  SetStoredValue(row, StoredValue(row, panel.shownSettings), settings);
+}
+
+// Indexed by ControlKind.
+constexpr ControlBinding kBindings[] = {
+    {&ShowSpin, &ReadSpin},   {&ShowRadioGroup, &ReadRadioGroup}, {&ShowPlacement, &ReadPlacement},
+    {&ShowCheck, &ReadCheck}, {&ShowEffects, &ReadEffects},       {&ShowTrack, &ReadTrack},
+    {&ShowNothing, &ReadShown},
+};
+static_assert(std::size(kBindings) == static_cast<size_t>(ControlKind::None) + 1, "a binding for every control kind");
+
+const ControlBinding& BindingOf(const SettingRow& row) { return kBindings[static_cast<size_t>(row.control)]; }
+
+}  // namespace
+
+void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel) {
+  std::array<bool, kExitBoxes.size()> exitsBefore;
+  for (size_t i = 0; i < kExitBoxes.size(); ++i) exitsBefore[i] = (panel.*kExitBoxes[i]).checked;
+  panel.shownSettings = settings;
+  for (const SettingRow& row : SettingTable()) BindingOf(row).show(row, settings, panel);
   // The exit rule judges the four boxes once they all show their settings: box by box, stored
   // settings with only "ESC" on would pass through a state with none ticked and come out with
   // the keyboard box ticked as well, which closing the panel would then store.
-  const bool exits[] = {settings.ExitMouseMove, settings.ExitMouseButton, settings.ExitKeyboard, settings.ExitESC};
   CheckBox* lastChanged = nullptr;
   for (size_t i = 0; i < kExitBoxes.size(); ++i) {
-    CheckBox& box = panel.*kExitBoxes[i];
-    if (box.checked == exits[i]) continue;
-    box.checked = exits[i];
-    lastChanged = &box;
+    if ((panel.*kExitBoxes[i]).checked != exitsBefore[i]) lastChanged = &(panel.*kExitBoxes[i]);
   }
   if (lastChanged) panel.cbExitKeyboardClick(*lastChanged);
+  if (panel.onChange) panel.onChange();
 }
 
 Settings SettingsFromControls(const ConfigPanel& panel) {
   Settings s;
-  s.Seconds = static_cast<int32_t>(std::trunc(panel.edSeconds.value));
-  int32_t size = panel.gbSize.tag;
-  s.Stretch = size == 2 || size == 4 ? size + panel.gbPosition.tag : size;
-  s.DisplayOrder = panel.gbOrder.tag;
-  s.DesktopStart = panel.cbDesktop.checked;
-  s.Loop = panel.cbLoop.checked;
-  s.Mute = panel.cbMute.checked;
-  s.ShuffleMelody = panel.cbShuffle.checked;
-  s.Effect = EncodeEffects(panel.lbEffects);
-  s.EffectSpeed = panel.tbEffectSpeed.position;
-  s.PlayOneRandom = panel.cbPlayOneRandom.checked;
-  s.ExitMouseMove = panel.cbExitMouseMove.checked;
-  s.ExitMouseButton = panel.cbExitMouseButton.checked;
-  s.ExitKeyboard = panel.cbExitKeyboard.checked;
-  s.ExitESC = panel.cbExitEscape.checked;
+  for (const SettingRow& row : SettingTable()) BindingOf(row).read(row, panel, s);
   return s;
 }
 

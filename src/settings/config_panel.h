@@ -8,8 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "package/records.h"
+#include "raster/bitmap32.h"
 #include "settings/effect_selection.h"
 #include "settings/settings.h"
 
@@ -94,8 +99,29 @@ struct ConfigPanel {
   CheckBox cbExitKeyboard{true};
   CheckBox cbExitEscape;
 
+  // lbEffects' entries, in effect-number order: the effects' names, given by whoever makes the
+  // panel, since the effects are no business of the settings.
+  std::vector<std::string> effectNames;
+
+  // The settings the controls were last brought to (ApplySettingsToControls): what is written
+  // back for a setting that has no control.
+  Settings shownSettings;
+
   // Called after every action below has run its rules; the view shows the model again.
   std::function<void()> onChange;
+
+  // The controls by the names the settings table and the views give them; null for another name.
+  CheckBox* FindCheck(std::string_view name);
+  const CheckBox* FindCheck(std::string_view name) const;
+  RadioButton* FindRadio(std::string_view name);
+  SpinEdit* FindSpin(std::string_view name);
+  const SpinEdit* FindSpin(std::string_view name) const;
+  TrackBar* FindTrack(std::string_view name);
+  const TrackBar* FindTrack(std::string_view name) const;
+  // The pages, 0 "General" to 4 "Behavior", and their names.
+  static constexpr int kPageCount = 5;
+  TabSheet& Page(int index);
+  static const char* PageName(int index);
 
   // A click on a radio button of this panel: selects it in its group, then runs the group's
   // handler.
@@ -118,13 +144,25 @@ struct ConfigPanel {
   void btnSelectNoneClick();
 };
 
+// What a panel view shows beside the model.
+struct PanelContent {
+  // The panel's copy of the package's strings: "Website..." completes the web address in it.
+  PackageStrings* strings = nullptr;
+  // The banner area is there when the package has a banner section; the picture, when the section
+  // holds one, is shown centred in it.
+  bool banner = false;
+  std::optional<Bitmap32> bannerPicture;
+  std::string publisherPage;
+};
+
 // The address the "Website..." button opens: the package's web address with "http://" put in
 // front unless it already names the web scheme ("http://" or "https://", in any case). Changes
 // `link` itself, so the completion happens once and the about window's link shows it too.
 const std::string& CompleteWebsiteLink(std::string& link);
 
-// Brings the controls to the settings in force. The main window's timer interval, which follows
-// `Seconds` as well, is the window's own business.
+// Brings the controls to the settings in force, row by row of the settings table, then runs the
+// rules once on the result. The main window's timer interval, which follows `Seconds` as well, is
+// the window's own business.
 void ApplySettingsToControls(const Settings& settings, ConfigPanel& panel);
 
 // The settings as the panel shows them: what is written back when the panel closes.

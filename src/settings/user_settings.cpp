@@ -1,55 +1,49 @@
 #include "settings/user_settings.h"
 
+#include <variant>
+
+#include "base/overloaded.h"
+#include "settings/setting_table.h"
+
 namespace gb {
-namespace {
-
-void SetFlag(uint8_t& field, bool on) {
-  if ((field != 0) != on) field = on ? 1 : 0;
-}
-
-}  // namespace
 
 Settings DefaultSettings(const PackageHeader& header, const PackageStrings& strings) {
   Settings s;
-  s.Seconds = header.Seconds;
-  s.Stretch = header.Stretch;
-  s.DisplayOrder = header.DisplayOrder;
-  s.DesktopStart = header.DesktopStart != 0;
-  s.Loop = header.Loop != 0;
-  s.Mute = header.Mute != 0;
-  s.ShuffleMelody = header.ShuffleMelody != 0;
-  s.Effect = strings.Effect;
-  s.EffectSpeed = header.EffectSpeed;
-  s.PlayOneRandom = header.PlayOneRandom != 0;
-  s.ExitMouseMove = header.ExitMouseMove != 0;
-  s.ExitMouseButton = header.ExitMouseButton != 0;
-  s.ExitKeyboard = header.ExitKeyboard != 0;
-  s.ExitESC = header.ExitESC != 0;
+  for (const SettingRow& row : SettingTable()) {
+    std::visit(Overloaded{
+                   [&](int32_t PackageHeader::*source) { SetStoredValue(row, header.*source, s); },
+                   [&](uint8_t PackageHeader::*source) { SetStoredValue(row, int32_t{header.*source}, s); },
+                   [&](std::string PackageStrings::*source) { SetStoredValue(row, strings.*source, s); },
+                   [&](int32_t fixed) { SetStoredValue(row, fixed, s); },
+               },
+               row.packageDefault);
+  }
   return s;
 }
 
 void ApplySettings(const Settings& settings, PackageHeader& header, PackageStrings& strings) {
-  header.Seconds = settings.Seconds;
-  header.Stretch = settings.Stretch;
-  header.DisplayOrder = settings.DisplayOrder;
-  SetFlag(header.DesktopStart, settings.DesktopStart);
-  SetFlag(header.Loop, settings.Loop);
-  SetFlag(header.Mute, settings.Mute);
-  SetFlag(header.ShuffleMelody, settings.ShuffleMelody);
-  strings.Effect = settings.Effect;
-  header.EffectSpeed = settings.EffectSpeed;
-  SetFlag(header.PlayOneRandom, settings.PlayOneRandom);
-  SetFlag(header.ExitMouseMove, settings.ExitMouseMove);
-  SetFlag(header.ExitMouseButton, settings.ExitMouseButton);
-  SetFlag(header.ExitKeyboard, settings.ExitKeyboard);
-  SetFlag(header.ExitESC, settings.ExitESC);
+  for (const SettingRow& row : SettingTable()) {
+    const SettingValue value = StoredValue(row, settings);
+    std::visit(Overloaded{
+                   [&](int32_t PackageHeader::*target) { header.*target = std::get<int32_t>(value); },
+                   // A flag whose meaning does not change keeps its byte.
+                   [&](uint8_t PackageHeader::*target) {
+                     const bool on = std::get<int32_t>(value) != 0;
+                     if ((header.*target != 0) != on) header.*target = on ? 1 : 0;
+                   },
+                   [&](std::string PackageStrings::*target) { strings.*target = std::get<std::string>(value); },
+                   [](int32_t) {},  // no field in the package: the setting's users read it from the settings
+               },
+               row.packageDefault);
+  }
 }
 
-Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings) {
+Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings, Settings* inForce) {
   Settings settings = DefaultSettings(header, strings);
   Status status = ReadSettings(store, strings.Title, settings);
   SanitizeSettings(settings);
   ApplySettings(settings, header, strings);
+  if (inForce) *inForce = settings;
   return status;
 }
 

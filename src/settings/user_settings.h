@@ -22,7 +22,9 @@ void ApplySettings(const Settings& settings, PackageHeader& header, PackageStrin
 // defaults and creates nothing. On an error (an unreadable store, a value of the wrong type, an
 // effect byte outside 1 to 116) the values read before it are in force and the error is returned
 // for the caller's failure path.
-Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings);
+// `inForce`, when given, receives the settings in force, also those the package has no field for.
+Status ReadUserSettings(SettingsStore& store, PackageHeader& header, PackageStrings& strings,
+                        Settings* inForce = nullptr);
 
 // Writes every value as the panel shows it, under the saver's title: what closing the panel does.
 Status WriteUserSettings(SettingsStore& store, std::string_view title, const ConfigPanel& panel);

@@ -9,4 +9,11 @@ std::string_view EffectName(int32_t effect) {
   return row ? row->names[effect - row->first] : std::string_view{};
 }
 
+std::vector<std::string> EffectNames() {
+  std::vector<std::string> names;
+  names.reserve(kEffectCount);
+  for (int32_t effect = 1; effect <= kEffectCount; ++effect) names.emplace_back(EffectName(effect));
+  return names;
+}
+
 }  // namespace gb

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/effects.h"
@@ -135,5 +137,7 @@ void CopyFrame(Screen& dest, ConstBitmapView src, int32_t w, int32_t h);
 
 // The name the effect list shows for effects 1 to kEffectCount; empty for other numbers.
 std::string_view EffectName(int32_t effect);
+// The names of effects 1 to kEffectCount, in order: the effect list's entries.
+std::vector<std::string> EffectNames();
 
 }  // namespace gb

@@ -89,7 +89,7 @@ class Panel : public ::testing::Test {
     gtk_ = std::move(*gtk);
     auto fonts = MakeSystemFontEngine();
     fonts_ = std::move(*fonts);
-    session_ = std::make_unique<PanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt, {}}, store_, *fonts_, codecs_,
+    session_ = std::make_unique<GtkPanelSession>(*gtk_, RoleChoice{Role::Config, {}, false, 'C', {}, std::nullopt, {}}, store_, *fonts_, codecs_,
                                               package_);
     bool opened = session_->Open();
     if (opened) PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(session_->window().window())); });
@@ -160,7 +160,7 @@ class Panel : public ::testing::Test {
   const PictureCodecs codecs_ = MakeSystemPictureCodecs();
   std::unique_ptr<FontEngine> fonts_;
   std::unique_ptr<GtkServices> gtk_;
-  std::unique_ptr<PanelSession> session_;
+  std::unique_ptr<GtkPanelSession> session_;
 };
 
 

@@ -94,6 +94,7 @@ struct PanelFixture {
 
   void Build(bool banner = false, bool show = false) {
     strings.Title = "Panel Test";
+    panel.effectNames = EffectNames();  // the main window object gives them in a real run
     ConfigDialogContent content;
     content.strings = &strings;
     content.banner = banner;

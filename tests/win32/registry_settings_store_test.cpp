@@ -13,6 +13,7 @@
 
 #include "backends/win32/registry_settings_store.h"
 #include "backends/win32/win32_text.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 
 namespace gb {
@@ -126,6 +127,62 @@ TEST_F(RegistryStoreTest, WritesTheFourteenValuesAsDwordsAndOneString) {
   back.Seconds = 3;
   ASSERT_TRUE(ReadSettings(store, "My Saver", back).ok());
   EXPECT_EQ(back, s);
+}
+
+TEST_F(RegistryStoreTest, EverySettingRoundTripsUnderItsRegistryName) {
+  for (const SettingRow& row : SettingTable()) {
+    SCOPED_TRACE(row.registryName);
+    RegistrySettingsStore store = Store();
+    Settings written;
+    const bool text = row.type() == SettingType::Text;
+    const SettingValue design = StoredValue(row, written);
+    const SettingValue changed = text ? SettingValue{std::string("\x03\x07")}
+                                      : SettingValue{row.type() == SettingType::Flag ? 1 - std::get<int32_t>(design) : row.range.max};
+    ASSERT_NE(changed, design);
+    SetStoredValue(row, changed, written);
+    ASSERT_TRUE(WriteSettings(store, "Round Trip", written).ok());
+    const std::wstring name = WideFromUtf8Lossy(row.registryName);
+    auto raw = QueryRaw(KeyOf(L"Round Trip"), name.c_str());
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, static_cast<DWORD>(text ? REG_SZ : REG_DWORD));
+    Settings read;
+    ASSERT_TRUE(ReadSettings(store, "Round Trip", read).ok());
+    EXPECT_EQ(read, written);
+  }
+}
+
+// Values as the program has always stored them: a user's key must read the same.
+TEST_F(RegistryStoreTest, AUsersStoredValuesReadTheSame) {
+  const std::wstring key = KeyOf(L"Northern Lights");
+  const struct {
+    const wchar_t* name;
+    DWORD value;
+  } dwords[] = {{L"Seconds", 90},       {L"Stretch", 5},         {L"DisplayOrder", 2},  {L"DesktopStart", 1},
+                {L"Loop", 0},           {L"Mute", 1},            {L"ShuffleMelody", 1}, {L"EffectSpeed", 9},
+                {L"PlayOneRandom", 1},  {L"ExitMouseMove", 0},   {L"ExitMouseButton", 0},
+                {L"ExitKeyboard", 0},   {L"ExitESC", 1}};
+  for (const auto& d : dwords) SetRaw(key, d.name, REG_DWORD, &d.value, sizeof d.value);
+  const wchar_t effect[] = {1, 7, 116, 0};
+  SetRaw(key, L"Effect", REG_SZ, effect, sizeof effect);
+  RegistrySettingsStore store = Store();
+  Settings read;
+  ASSERT_TRUE(ReadSettings(store, "Northern Lights", read).ok());
+  Settings expected;
+  expected.Seconds = 90;
+  expected.Stretch = 5;
+  expected.DisplayOrder = 2;
+  expected.DesktopStart = true;
+  expected.Loop = false;
+  expected.Mute = true;
+  expected.ShuffleMelody = true;
+  expected.Effect = std::string("\x01\x07\x74", 3);
+  expected.EffectSpeed = 9;
+  expected.PlayOneRandom = true;
+  expected.ExitMouseMove = false;
+  expected.ExitMouseButton = false;
+  expected.ExitKeyboard = false;
+  expected.ExitESC = true;
+  EXPECT_EQ(read, expected);
 }
 
 TEST_F(RegistryStoreTest, OtherTitlesAndUnwrittenValuesAreKept) {

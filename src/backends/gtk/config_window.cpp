@@ -2,20 +2,20 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <cmath>
 
 #include "base/effects.h"
 #include "backends/gtk/about_window.h"
 #include "backends/gtk/gtk_widgets.h"
+#include "settings/panel_captions.h"
 #include "settings/panel_preview.h"
-#include "trans/trans.h"
 
 namespace gb {
 
 namespace {
 
 constexpr const char* kDefaultTitle = "Screen Saver";
-constexpr const char* kLinkText = "This screen saver was created with Glimmerbox";
 constexpr Size kBannerSize{468, 60};
 enum { kColumnTicked, kColumnName, kColumnCount };
 
@@ -45,17 +45,17 @@ Bitmap32 CentredCrop(const Bitmap32& picture, Size box) {
 
 struct ConfigWindow::CheckBinding {
   ConfigWindow* window;
-  CheckBox ConfigPanel::*box;
+  CheckBox* box;
   GtkWidget* widget;
 };
 
 struct ConfigWindow::RadioBinding {
   ConfigWindow* window;
-  RadioButton ConfigPanel::*button;
+  RadioButton* button;
   GtkWidget* widget;
 };
 
-ConfigWindow::ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview)
+ConfigWindow::ConfigWindow(ConfigPanel& panel, PanelContent content, Shell& shell, GtkScreen& preview)
     : panel_(panel), content_(std::move(content)), shell_(shell), preview_(preview) {
   window_ = Name(gtk_window_new(GTK_WINDOW_TOPLEVEL), "TSSWindow");
   g_object_ref_sink(window_);
@@ -72,7 +72,7 @@ ConfigWindow::ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shel
   GtkWidget* left = VBox(6);
   gtk_box_pack_start(GTK_BOX(left), BuildPages(), TRUE, TRUE, 0);
   GtkWidget* link = Name(gtk_label_new(nullptr), "Link");
-  gtk_label_set_markup(GTK_LABEL(link), (std::string("<a href=\"publisher\">") + kLinkText + "</a>").c_str());
+  gtk_label_set_markup(GTK_LABEL(link), (std::string("<a href=\"publisher\">") + CaptionOf("Link").text + "</a>").c_str());
   gtk_label_set_xalign(GTK_LABEL(link), 0);
   g_signal_connect(link, "activate-link", G_CALLBACK(+[](GtkLabel*, gchar*, gpointer self) -> gboolean {
                      auto* w = static_cast<ConfigWindow*>(self);
@@ -181,44 +181,46 @@ GtkWidget* ConfigWindow::BuildBanner() {
 
 GtkWidget* ConfigWindow::BuildPages() {
   GtkWidget* pages = Name(gtk_notebook_new(), "PageControl");
-  const struct {
-    const char* name;
-    const char* caption;
-    GtkWidget* (ConfigWindow::*build)();
-  } kPages[] = {
-      {"tsGeneral", "General", &ConfigWindow::BuildGeneral},
-      {"tsPosition", "Position", &ConfigWindow::BuildPosition},
-      {"tsEffects", "Effects", &ConfigWindow::BuildEffects},
-      {"tsSound", "Sound", &ConfigWindow::BuildSound},
-      {"tsBehavior", "Behavior", &ConfigWindow::BuildBehavior},
-  };
-  for (const auto& page : kPages) {
-    GtkWidget* content = Name((this->*page.build)(), page.name);
+  // In the model's page order.
+  using Builder = GtkWidget* (ConfigWindow::*)();
+  static constexpr std::array<Builder, ConfigPanel::kPageCount> kBuilders = {
+      &ConfigWindow::BuildGeneral, &ConfigWindow::BuildPosition, &ConfigWindow::BuildEffects, &ConfigWindow::BuildSound,
+      &ConfigWindow::BuildBehavior};
+  for (int page = 0; page < ConfigPanel::kPageCount; ++page) {
+    const char* name = ConfigPanel::PageName(page);
+    GtkWidget* content = Name((this->*kBuilders[static_cast<size_t>(page)])(), name);
     gtk_container_set_border_width(GTK_CONTAINER(content), 8);
-    gtk_notebook_append_page(GTK_NOTEBOOK(pages), content, gtk_label_new(page.caption));
+    gtk_notebook_append_page(GTK_NOTEBOOK(pages), content, gtk_label_new(CaptionOf(name).text));
   }
   return pages;
 }
 
-GtkWidget* ConfigWindow::Group(const char* name, const char* caption, GtkWidget* child) {
-  GtkWidget* frame = Name(gtk_frame_new(caption), name);
+GtkWidget* ConfigWindow::Group(const char* name, GtkWidget* child, const char* captionOf) {
+  GtkWidget* frame = Name(gtk_frame_new(CaptionOf(captionOf ? captionOf : name).text), name);
   gtk_container_set_border_width(GTK_CONTAINER(child), 6);
   gtk_container_add(GTK_CONTAINER(frame), child);
   return frame;
 }
 
-GtkWidget* ConfigWindow::Check(const char* name, const char* caption, CheckBox ConfigPanel::*box) {
-  GtkWidget* widget = Name(gtk_check_button_new_with_mnemonic(caption), name);
-  checks_.push_back(std::make_unique<CheckBinding>(CheckBinding{this, box, widget}));
+GtkWidget* ConfigWindow::Label(const char* name, const char* captionOf) {
+  const std::string caption = MarkedCaption(captionOf ? captionOf : name, '_');
+  return Name(gtk_label_new_with_mnemonic(caption.c_str()), name);
+}
+
+GtkWidget* ConfigWindow::Check(const char* name) {
+  GtkWidget* widget = Name(gtk_check_button_new_with_mnemonic(MarkedCaption(name, '_').c_str()), name);
+  checks_.push_back(std::make_unique<CheckBinding>(CheckBinding{this, panel_.FindCheck(name), widget}));
   g_signal_connect(widget, "toggled", G_CALLBACK(&ConfigWindow::OnCheckToggled), checks_.back().get());
   return widget;
 }
 
-GtkWidget* ConfigWindow::Radio(const char* name, const char* caption, RadioButton ConfigPanel::*button, GtkWidget* groupOf) {
+GtkWidget* ConfigWindow::Radio(const char* name, GtkWidget* groupOf) {
+  const std::string marked = MarkedCaption(name, '_');
+  const char* caption = marked.c_str();
   GtkWidget* widget = groupOf ? gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(groupOf), caption)
                               : gtk_radio_button_new_with_mnemonic(nullptr, caption);
   Name(widget, name);
-  radios_.push_back(std::make_unique<RadioBinding>(RadioBinding{this, button, widget}));
+  radios_.push_back(std::make_unique<RadioBinding>(RadioBinding{this, panel_.FindRadio(name), widget}));
   g_signal_connect(widget, "toggled", G_CALLBACK(&ConfigWindow::OnRadioToggled), radios_.back().get());
   return widget;
 }
@@ -226,15 +228,13 @@ GtkWidget* ConfigWindow::Radio(const char* name, const char* caption, RadioButto
 void ConfigWindow::OnCheckToggled(GtkWidget* widget, void* data) {
   auto* b = static_cast<CheckBinding*>(data);
   if (b->window->updating_) return;
-  ConfigPanel& panel = b->window->panel_;
-  panel.SetChecked(panel.*(b->box), gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)));
+  b->window->panel_.SetChecked(*b->box, gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)));
 }
 
 void ConfigWindow::OnRadioToggled(GtkWidget* widget, void* data) {
   auto* b = static_cast<RadioBinding*>(data);
   if (b->window->updating_ || !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget))) return;
-  ConfigPanel& panel = b->window->panel_;
-  panel.Select(panel.*(b->button));
+  b->window->panel_.Select(*b->button);
 }
 
 GtkWidget* ConfigWindow::BuildGeneral() {
@@ -248,44 +248,44 @@ GtkWidget* ConfigWindow::BuildGeneral() {
                      auto* w = static_cast<ConfigWindow*>(self);
                      if (!w->updating_) w->panel_.edSeconds.SetValue(gtk_spin_button_get_value_as_int(spin));
                    }), this);
-  GtkWidget* label12 = Name(gtk_label_new_with_mnemonic("_Display each image for"), "Label12");
+  GtkWidget* label12 = Label("Label12", "edSeconds");
   gtk_label_set_mnemonic_widget(GTK_LABEL(label12), seconds);
   gtk_box_pack_start(GTK_BOX(duration), label12, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(duration), seconds, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(duration), Name(gtk_label_new("seconds"), "Label13"), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox3", "Image Duration", duration), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(duration), Label("Label13"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox3", duration), FALSE, FALSE, 0);
 
   GtkWidget* order = VBox(2);
-  GtkWidget* sequential = Radio("rbSequential", "_Sequential", &ConfigPanel::rbSequential, nullptr);
+  GtkWidget* sequential = Radio("rbSequential", nullptr);
   gtk_box_pack_start(GTK_BOX(order), sequential, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(order), Radio("rbRandom", "_Random", &ConfigPanel::rbRandom, sequential), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(order), Radio("rbMixed", "_Mixed", &ConfigPanel::rbMixed, sequential), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("gbOrder", "Item Order", order), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(order), Radio("rbRandom", sequential), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(order), Radio("rbMixed", sequential), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("gbOrder", order), FALSE, FALSE, 0);
 
   GtkWidget* startup = VBox(2);
-  gtk_box_pack_start(GTK_BOX(startup), Check("cbDesktop", "S_tart image painting on Desktop", &ConfigPanel::cbDesktop), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox2", "Startup", startup), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(startup), Check("cbDesktop"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox2", startup), FALSE, FALSE, 0);
   return page;
 }
 
 GtkWidget* ConfigWindow::BuildPosition() {
   GtkWidget* page = VBox(8);
   GtkWidget* size = VBox(2);
-  GtkWidget* resize = Radio("rbSizeResize", "_Resize to fit screen *", &ConfigPanel::rbSizeResize, nullptr);
+  GtkWidget* resize = Radio("rbSizeResize", nullptr);
   gtk_box_pack_start(GTK_BOX(size), resize, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(size), Radio("rbSizeResizeBig", "Resize _only if too big to fit screen *", &ConfigPanel::rbSizeResizeBig, resize), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(size), Radio("rbSizeStretch", "_Stretch to fit screen", &ConfigPanel::rbSizeStretch, resize), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(size), Radio("rbSizeNone", "_Do not change size", &ConfigPanel::rbSizeNone, resize), FALSE, FALSE, 0);
-  GtkWidget* note = Name(gtk_label_new("* Maintains aspect ratio"), "Label37");
+  for (const char* name : {"rbSizeResizeBig", "rbSizeStretch", "rbSizeNone"}) {
+    gtk_box_pack_start(GTK_BOX(size), Radio(name, resize), FALSE, FALSE, 0);
+  }
+  GtkWidget* note = Label("Label37");
   gtk_label_set_xalign(GTK_LABEL(note), 0);
   gtk_box_pack_start(GTK_BOX(size), note, FALSE, FALSE, 4);
-  gtk_box_pack_start(GTK_BOX(page), Group("gbSize", "Item Size", size), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("gbSize", size), FALSE, FALSE, 0);
 
   GtkWidget* position = VBox(2);
-  GtkWidget* center = Radio("rbPosCenter", "_Center", &ConfigPanel::rbPosCenter, nullptr);
+  GtkWidget* center = Radio("rbPosCenter", nullptr);
   gtk_box_pack_start(GTK_BOX(position), center, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(position), Radio("rbPosRandom", "R_andom position", &ConfigPanel::rbPosRandom, center), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("gbPosition", "Item Position", position), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(position), Radio("rbPosRandom", center), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("gbPosition", position), FALSE, FALSE, 0);
   return page;
 }
 
@@ -294,10 +294,10 @@ GtkWidget* ConfigWindow::BuildEffects() {
   GtkWidget* selection = HBox(8);
 
   effects_ = gtk_list_store_new(kColumnCount, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  for (int32_t effect = 1; effect <= kEffectCount; ++effect) {
+  for (const std::string& name : panel_.effectNames) {
     GtkTreeIter iter;
     gtk_list_store_append(effects_, &iter);
-    gtk_list_store_set(effects_, &iter, kColumnTicked, FALSE, kColumnName, std::string(EffectName(effect)).c_str(), -1);
+    gtk_list_store_set(effects_, &iter, kColumnTicked, FALSE, kColumnName, name.c_str(), -1);
   }
   GtkWidget* list = Name(gtk_tree_view_new_with_model(GTK_TREE_MODEL(effects_)), "lbEffects");
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list), FALSE);
@@ -336,9 +336,9 @@ GtkWidget* ConfigWindow::BuildEffects() {
   gtk_box_pack_start(GTK_BOX(selection), scroll, TRUE, TRUE, 0);
 
   GtkWidget* side = VBox(6);
-  GtkWidget* all = Name(gtk_button_new_with_label("Select All"), "btnSelectAll");
+  GtkWidget* all = Name(gtk_button_new_with_label(CaptionOf("btnSelectAll").text), "btnSelectAll");
   g_signal_connect_swapped(all, "clicked", G_CALLBACK(+[](ConfigWindow* w) { w->panel_.btnSelectAllClick(); }), this);
-  GtkWidget* none = Name(gtk_button_new_with_label("Select None"), "btnSelectNone");
+  GtkWidget* none = Name(gtk_button_new_with_label(CaptionOf("btnSelectNone").text), "btnSelectNone");
   g_signal_connect_swapped(none, "clicked", G_CALLBACK(+[](ConfigWindow* w) { w->panel_.btnSelectNoneClick(); }), this);
   gtk_box_pack_start(GTK_BOX(side), all, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(side), none, FALSE, FALSE, 0);
@@ -348,7 +348,7 @@ GtkWidget* ConfigWindow::BuildEffects() {
   gtk_container_add(GTK_CONTAINER(panel3), Name(preview_.widget(), "ImgPreviewTrans"));
   gtk_box_pack_end(GTK_BOX(side), panel3, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(selection), side, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox9", "Selection", selection), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox9", selection, "lbEffects"), TRUE, TRUE, 0);
 
   GtkWidget* speed = HBox(6);
   GtkWidget* scale = Name(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 1, 10, 1), "tbEffectSpeed");
@@ -359,10 +359,10 @@ GtkWidget* ConfigWindow::BuildEffects() {
                      auto* w = static_cast<ConfigWindow*>(self);
                      if (!w->updating_) w->panel_.tbEffectSpeed.SetPosition(static_cast<int32_t>(std::lround(gtk_range_get_value(range))));
                    }), this);
-  gtk_box_pack_start(GTK_BOX(speed), Name(gtk_label_new("Smooth"), "Label16"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(speed), Label("Label16"), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(speed), scale, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(speed), Name(gtk_label_new("Fast"), "Label26"), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox6", "Speed", speed), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(speed), Label("Label26"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox6", speed, "tbEffectSpeed"), FALSE, FALSE, 0);
   return page;
 }
 
@@ -380,39 +380,36 @@ void ConfigWindow::EffectCursorChanged() {
 GtkWidget* ConfigWindow::BuildSound() {
   GtkWidget* page = VBox(8);
   GtkWidget* general = VBox(2);
-  gtk_box_pack_start(GTK_BOX(general), Check("cbMute", "_Mute sounds", &ConfigPanel::cbMute), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox10", "General", general), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(general), Check("cbMute"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox10", general), FALSE, FALSE, 0);
   GtkWidget* playlist = VBox(2);
-  gtk_box_pack_start(GTK_BOX(playlist), Check("cbLoop", "_Repeat playlist", &ConfigPanel::cbLoop), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(playlist), Check("cbShuffle", "_Shuffle playlist item order", &ConfigPanel::cbShuffle), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(playlist), Check("cbPlayOneRandom", "S_elect and play just one random playlist item", &ConfigPanel::cbPlayOneRandom), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox1", "Playlist", playlist), FALSE, FALSE, 0);
+  for (const char* name : {"cbLoop", "cbShuffle", "cbPlayOneRandom"}) gtk_box_pack_start(GTK_BOX(playlist), Check(name), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox1", playlist), FALSE, FALSE, 0);
   return page;
 }
 
 GtkWidget* ConfigWindow::BuildBehavior() {
   GtkWidget* page = VBox(8);
   GtkWidget* exits = VBox(2);
-  gtk_box_pack_start(GTK_BOX(exits), Check("cbExitMouseMove", "_Mouse Move", &ConfigPanel::cbExitMouseMove), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(exits), Check("cbExitMouseButton", "Mouse _Button Click", &ConfigPanel::cbExitMouseButton), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(exits), Check("cbExitKeyboard", "_Keyboard Button", &ConfigPanel::cbExitKeyboard), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(exits), Check("cbExitEscape", "_ESC Button", &ConfigPanel::cbExitEscape), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox12", "Exit Conditions", exits), FALSE, FALSE, 0);
+  for (const char* name : {"cbExitMouseMove", "cbExitMouseButton", "cbExitKeyboard", "cbExitEscape"}) {
+    gtk_box_pack_start(GTK_BOX(exits), Check(name), FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(page), Group("GroupBox12", exits), FALSE, FALSE, 0);
   return page;
 }
 
 GtkWidget* ConfigWindow::BuildButtons() {
   GtkWidget* buttons = VBox(6);
   gtk_widget_set_margin_top(buttons, 20);
-  GtkWidget* about = Name(gtk_button_new_with_label("About..."), "btnAbout");
+  GtkWidget* about = Name(gtk_button_new_with_label(CaptionOf("btnAbout").text), "btnAbout");
   g_signal_connect_swapped(about, "clicked", G_CALLBACK(+[](ConfigWindow* w) {
                              ShowAboutWindow(w->window(), *w->content_.strings, w->shell_);
                            }), this);
-  GtkWidget* website = Name(gtk_button_new_with_label("Website..."), "btnWebsite");
+  GtkWidget* website = Name(gtk_button_new_with_label(CaptionOf("btnWebsite").text), "btnWebsite");
   g_signal_connect_swapped(website, "clicked", G_CALLBACK(+[](ConfigWindow* w) {
                              w->shell_.Open(CompleteWebsiteLink(w->content_.strings->WebsiteLink));
                            }), this);
-  GtkWidget* close = Name(gtk_button_new_with_label("Close"), "btnClose");
+  GtkWidget* close = Name(gtk_button_new_with_label(CaptionOf("btnClose").text), "btnClose");
   gtk_widget_set_can_default(close, TRUE);
   // Enter, Escape and the close box come here too.
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](ConfigWindow* w) {
@@ -429,12 +426,12 @@ GtkWidget* ConfigWindow::BuildButtons() {
 void ConfigWindow::Refresh() {
   updating_ = true;
   for (const auto& b : checks_) {
-    const CheckBox& box = panel_.*(b->box);
+    const CheckBox& box = *b->box;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b->widget), box.checked);
     gtk_widget_set_visible(b->widget, box.visible);
   }
   for (const auto& b : radios_) {
-    const RadioButton& button = panel_.*(b->button);
+    const RadioButton& button = *b->button;
     if (button.checked) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b->widget), TRUE);
     gtk_widget_set_sensitive(b->widget, button.enabled);
   }
@@ -443,7 +440,7 @@ void ConfigWindow::Refresh() {
   gtk_range_set_value(GTK_RANGE(Find("tbEffectSpeed")), panel_.tbEffectSpeed.position);
   GtkTreeIter iter;
   bool more = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(effects_), &iter);
-  for (int32_t i = 0; more && i < kEffectCount; ++i) {
+  for (size_t i = 0; more && i < panel_.lbEffects.ticked.size(); ++i) {
     gboolean shown = FALSE;
     gtk_tree_model_get(GTK_TREE_MODEL(effects_), &iter, kColumnTicked, &shown, -1);
     if (static_cast<bool>(shown) != panel_.lbEffects.ticked[i]) {
@@ -451,12 +448,9 @@ void ConfigWindow::Refresh() {
     }
     more = gtk_tree_model_iter_next(GTK_TREE_MODEL(effects_), &iter);
   }
-  const struct {
-    const char* name;
-    const TabSheet& sheet;
-  } kSheets[] = {{"tsGeneral", panel_.tsGeneral}, {"tsPosition", panel_.tsPosition}, {"tsEffects", panel_.tsEffects},
-                 {"tsSound", panel_.tsSound}, {"tsBehavior", panel_.tsBehavior}};
-  for (const auto& s : kSheets) gtk_widget_set_visible(Find(s.name), s.sheet.visible);
+  for (int page = 0; page < ConfigPanel::kPageCount; ++page) {
+    gtk_widget_set_visible(Find(ConfigPanel::PageName(page)), panel_.Page(page).visible);
+  }
   gtk_widget_set_visible(Find("btnWebsite"), panel_.btnWebsite.visible);
   updating_ = false;
 }

@@ -15,6 +15,7 @@
 #include "package/records.h"
 #include "platform/desktop.h"
 #include "backends/gtk/gtk_screen.h"
+#include "platform/panel_view.h"
 #include "settings/config_panel.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -23,26 +24,16 @@ typedef struct _GtkListStore GtkListStore;
 
 namespace gb {
 
-struct ConfigWindowContent {
-  // The package's strings; the "Website..." button completes the web address in place.
-  PackageStrings* strings = nullptr;
-  // The banner area is there when the package has a banner section; the picture, when the
-  // section holds one, is shown centred in it.
-  bool banner = false;
-  std::optional<Bitmap32> bannerPicture;
-  std::string publisherPage;
-};
-
-class ConfigWindow {
+class ConfigWindow final : public PanelView {
  public:
   // preview is the effect preview's surface; its widget goes where the preview belongs.
-  ConfigWindow(ConfigPanel& panel, ConfigWindowContent content, Shell& shell, GtkScreen& preview);
-  ~ConfigWindow();
+  ConfigWindow(ConfigPanel& panel, PanelContent content, Shell& shell, GtkScreen& preview);
+  ~ConfigWindow() override;
   ConfigWindow(const ConfigWindow&) = delete;
   ConfigWindow& operator=(const ConfigWindow&) = delete;
 
-  void Show();
-  void Hide();
+  void Show() override;
+  void Hide() override;
 
   // Shows the model's state in the widgets; run on every change notice.
   void Refresh();
@@ -50,7 +41,7 @@ class ConfigWindow {
   void PressClose();
   // Takes the number the seconds box shows into the model, as leaving the box does. GTK keeps
   // typed text unparsed until then, and no close path moves the focus: each commits first.
-  void CommitEdits();
+  void CommitEdits() override;
   // Shows the page of the given index and highlights effect list entry `index`, as a click there
   // does (scripts use it to play a preview without a pointer).
   void ShowPage(int page);
@@ -60,10 +51,6 @@ class ConfigWindow {
   GtkWidget* Find(const char* name) const;
   GtkScreen& preview() { return preview_; }
 
-  // Close was pressed (the button, Enter, Escape or the close box).
-  std::function<void()> onClose;
-  // A click in the effect list, after the clicked entry became the model's highlighted one.
-  std::function<void()> onEffectClick;
   // The window's first frame has been drawn.
   std::function<void()> onFirstFrame;
 
@@ -79,9 +66,11 @@ class ConfigWindow {
   GtkWidget* BuildSound();
   GtkWidget* BuildBehavior();
   GtkWidget* BuildButtons();
-  GtkWidget* Check(const char* name, const char* caption, CheckBox ConfigPanel::*box);
-  GtkWidget* Radio(const char* name, const char* caption, RadioButton ConfigPanel::*button, GtkWidget* groupOf);
-  GtkWidget* Group(const char* name, const char* caption, GtkWidget* child);
+  GtkWidget* Check(const char* name);
+  GtkWidget* Radio(const char* name, GtkWidget* groupOf);
+  // A frame captioned as the control `captionOf` (its own name unless a setting's control names it).
+  GtkWidget* Group(const char* name, GtkWidget* child, const char* captionOf = nullptr);
+  GtkWidget* Label(const char* name, const char* captionOf = nullptr);
   GtkWidget* Name(GtkWidget* widget, const char* name);
   void EffectCursorChanged();
 
@@ -89,7 +78,7 @@ class ConfigWindow {
   static void OnRadioToggled(GtkWidget* widget, void* binding);
 
   ConfigPanel& panel_;
-  ConfigWindowContent content_;
+  PanelContent content_;
   Shell& shell_;
   GtkScreen& preview_;
   GtkWidget* window_ = nullptr;

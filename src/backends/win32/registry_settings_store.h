@@ -26,6 +26,7 @@ class RegistrySettingsStore final : public SettingsStore {
   Result<std::optional<SettingValues>> Read(std::string_view key) override;
   Status Write(std::string_view key, const SettingValues& values) override;
   std::string Location() const override;
+  SettingNames names() const override { return SettingNames::Registry; }
 
  private:
   Result<std::wstring> KeyPath(std::string_view key) const;

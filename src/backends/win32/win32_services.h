@@ -41,6 +41,7 @@ class Win32Services {
   Win32EventLoop& win32Loop() { return *loop_; }
   Clock& clock() { return clock_; }
   Desktop& desktop() { return desktop_; }
+  Shell& shell() { return shell_; }
   // The run's media player, made on first use (null when it could not be made).
   MciMediaPlayer* media();
 

@@ -19,8 +19,6 @@ namespace gb {
 
 namespace {
 
-constexpr int kFailureStatus = 1;
-
 // The frames a script asked for; one that cannot be written is said on stderr and the panel goes on.
 void WriteFrame(const std::filesystem::path& file, ConstBitmapView picture) {
   std::error_code ignored;
@@ -59,7 +57,7 @@ struct ReportState {
 
 // The observer and the preview's notices hold the state: the engine may still report while the
 // session ends (its last preview shutting down).
-void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
+void InstallReports(GtkPanelSession& session, std::unique_ptr<Timer> probeTimer) {
   auto state = std::make_shared<ReportState>();
   if (const char* effect = std::getenv("GLIMMERBOX_PREVIEW_EFFECT")) state->effect = std::atoi(effect);
   if (const char* repeat = std::getenv("GLIMMERBOX_PREVIEW_REPEAT")) state->repeats = std::max(1, std::atoi(repeat));
@@ -123,73 +121,31 @@ void InstallReports(PanelSession& session, std::unique_ptr<Timer> probeTimer) {
 
 }  // namespace
 
-PanelSession::PanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
-                           const PictureCodecs& codecs, std::filesystem::path exe)
-    : gtk_(gtk), codecs_(codecs), exe_(std::move(exe)), screen_(kPreviewSize), engine_(gtk.loop(), gtk.clock()) {
-  main_ = std::make_unique<TSSWindow>(role, gtk.Services(store, fonts, codecs), engine_, exe_, *this);
-  gtk.loop().SetQuitRequestHandler([this] {
-    // A signal closes the panel as Close does: what the seconds box shows is stored too.
-    if (window_) window_->CommitEdits();
-    main_->QuitRequested();
-  });
-}
+GtkPanelSession::GtkPanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
+                                 const PictureCodecs& codecs, std::filesystem::path exe)
+    : gtk_(gtk),
+      screen_(kPreviewSize),
+      session_(
+          role, gtk.Services(store, fonts, codecs), screen_,
+          [this](ConfigPanel& panel, PanelContent content) -> std::unique_ptr<PanelView> {
+            auto window = std::make_unique<ConfigWindow>(panel, std::move(content), gtk_.shell(), screen_);
+            gtk_.desktop().SetParent(window->window());
+            window_ = window.get();
+            return window;
+          },
+          std::move(exe)) {}
 
-PanelSession::~PanelSession() {
-  gtk_.loop().SetQuitRequestHandler(nullptr);
-  gtk_.desktop().SetParent(nullptr);
-  preview_.reset();
-  window_.reset();
-  main_.reset();
-  // engine_ goes next: a preview still running ends, its last paints served, before the surface goes.
-}
-
-bool PanelSession::Open() {
-  if (!main_->Start()) return false;
-  const gb::Show& show = main_->show();
-  strings_ = show.Strings;
-  ConfigWindowContent content;
-  content.strings = &strings_;
-  content.banner = show.Header.BannerSize > 0;
-  if (content.banner) content.bannerPicture = ReadBannerPicture(exe_, show.Header, codecs_);
-  content.publisherPage = kDefaultPublisherPage;
-  window_ = std::make_unique<ConfigWindow>(main_->panel(), std::move(content), gtk_.shell(), screen_);
-  gtk_.desktop().SetParent(window_->window());
-  preview_ = std::make_unique<EffectPreview>(gtk_.loop(), engine_, screen_, main_->panel().lbEffects);
-  window_->onEffectClick = [this] { preview_->lbEffectsClick(); };
-  window_->onClose = [this] {
-    preview_->Close();
-    main_->FormClose();
-  };
-  preview_->Open();
-  Show();
-  return true;
-}
-
-void PanelSession::Show() {
-  if (window_) window_->Show();
-}
-
-void PanelSession::Hide() {
-  if (window_) window_->Hide();
-}
+GtkPanelSession::~GtkPanelSession() { gtk_.desktop().SetParent(nullptr); }
 
 int RunPanel(const RoleChoice& role, SettingsStore& store, FontEngine& fonts, const PictureCodecs& codecs,
              const std::filesystem::path& exe) {
   auto gtk = GtkServices::Create();
   if (!gtk) {
     std::fprintf(stderr, "glimmerbox: %s\n", gtk.message().c_str());
-    return kFailureStatus;
+    return kPanelFailureStatus;
   }
-  int status = 0;
-  {
-    PanelSession session(**gtk, role, store, fonts, codecs, exe);
-    if (session.Open()) {
-      InstallReports(session, (*gtk)->loop().CreateTimer());
-      (*gtk)->loop().Run();
-    }
-    if (!session.main().failure().empty()) status = kFailureStatus;
-  }
-  return status;
+  GtkPanelSession session(**gtk, role, store, fonts, codecs, exe);
+  return RunPanelSession(session.session(), [&] { InstallReports(session, (*gtk)->loop().CreateTimer()); });
 }
 
 }  // namespace gb

@@ -1,60 +1,42 @@
-// The configuration role with its GTK panel: the main window object reads the package and the
-// user's settings, the panel shows them with the live effect preview, and closing it stores every
-// setting.
+// The configuration role with its GTK panel: the panel session (app/panel_session.h) on GTK's
+// services, with the GTK window as its view and a GTK surface for the effect preview.
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
 
-#include "frame/banner_picture.h"
-#include "frame/command_line.h"
-#include "frame/effect_preview.h"
-#include "frame/ss_window.h"
+#include "app/panel_session.h"
 #include "backends/gtk/config_window.h"
 #include "backends/gtk/gtk_screen.h"
 #include "backends/gtk/gtk_services.h"
-#include "trans/trans.h"
 
 namespace gb {
 
 class FontEngine;
 class PictureCodecs;
 
-// One configuration run: the main window object on GTK's services, the panel window and the
-// effect preview. Also the main window object's Window: its screen is the preview surface.
-class PanelSession final : public Window {
+class GtkPanelSession {
  public:
-  PanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
-               const PictureCodecs& codecs, std::filesystem::path exe);
-  ~PanelSession() override;
+  GtkPanelSession(GtkServices& gtk, const RoleChoice& role, SettingsStore& store, FontEngine& fonts,
+                  const PictureCodecs& codecs, std::filesystem::path exe);
+  ~GtkPanelSession();
+  GtkPanelSession(const GtkPanelSession&) = delete;
+  GtkPanelSession& operator=(const GtkPanelSession&) = delete;
 
-  // Reads the package and the settings and shows the panel. False when the run ends at once: the
-  // package or the settings could not be read (the error message has been shown).
-  bool Open();
+  bool Open() { return session_.Open(); }
 
-  TSSWindow& main() { return *main_; }
+  PanelSession& session() { return session_; }
+  TSSWindow& main() { return session_.main(); }
+  // The panel window, once Open made it.
   ConfigWindow& window() { return *window_; }
-  EffectPreview& preview() { return *preview_; }
-  TransitionEngine& engine() { return engine_; }
+  EffectPreview& preview() { return session_.preview(); }
+  TransitionEngine& engine() { return session_.engine(); }
   GtkScreen& previewScreen() { return screen_; }
-
-  Screen& screen() override { return screen_; }
-  void SetInputHandler(std::function<void(const InputEvent&)>) override {}
-  void Show() override;
-  void Hide() override;
 
  private:
   GtkServices& gtk_;
-  const PictureCodecs& codecs_;
-  std::filesystem::path exe_;
   GtkScreen screen_;
-  TransitionEngine engine_;  // the effect preview's
-  std::unique_ptr<TSSWindow> main_;
-  PackageStrings strings_;  // the panel's copy: "Website..." completes the address in it
-  std::unique_ptr<ConfigWindow> window_;
-  std::unique_ptr<EffectPreview> preview_;
+  ConfigWindow* window_ = nullptr;  // owned by the session as its view
+  PanelSession session_;            // last: it goes first, its preview before the surface
 };
 
 // Runs the configuration role; returns the exit status. No display: a one-line error on stderr

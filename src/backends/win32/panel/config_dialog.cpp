@@ -12,8 +12,8 @@
 #include "backends/win32/panel/system_functions.h"
 #include "backends/win32/win32_event_loop.h"
 #include "backends/win32/win32_text.h"
+#include "settings/panel_captions.h"
 #include "settings/panel_preview.h"
-#include "trans/trans.h"
 
 // Sent when the window moves to a monitor of another resolution (newer headers only).
 #ifndef WM_DPICHANGED
@@ -26,7 +26,6 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"GlimmerboxConfigPage";
 constexpr wchar_t kDefaultTitle[] = L"Screen Saver";
-constexpr wchar_t kLinkText[] = L"This screen saver was created with Glimmerbox";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kFirstControlId = 100;
@@ -43,129 +42,81 @@ struct ControlRow {
   int parent;
   Kind kind;
   const char* name;
-  const wchar_t* caption;
   Box box;
-  bool startsGroup;  // the first radio button of its group
+  bool startsGroup;       // the first radio button of its group
+  const char* captionOf;  // the control whose caption this one shows; null: its own
 };
 
-constexpr ControlRow Row(int parent, Kind kind, const char* name, const wchar_t* caption, Box box, bool startsGroup = false) {
-  return {parent, kind, name, caption, box, startsGroup};
+constexpr ControlRow Row(int parent, Kind kind, const char* name, Box box, bool startsGroup = false,
+                         const char* captionOf = nullptr) {
+  return {parent, kind, name, box, startsGroup, captionOf};
+}
+
+std::wstring CaptionText(const ControlRow& row) {
+  return WideFromUtf8Lossy(MarkedCaption(row.captionOf ? row.captionOf : row.name, '&'));
 }
 
 // Every control of the panel in creation order, which is also the keyboard's order; a label comes
 // right before the control its accelerator focuses.
 const ControlRow kControls[] = {
-    Row(kBannerStrip, Kind::Banner, "imgBanner", L"", kBannerFrame),
-    Row(kControlsPanel, Kind::Tabs, "PageControl", L"", kPageControl),
+    Row(kBannerStrip, Kind::Banner, "imgBanner", kBannerFrame),
+    Row(kControlsPanel, Kind::Tabs, "PageControl", kPageControl),
 
-    Row(kGeneral, Kind::Group, "GroupBox3", L"Image Duration", {8, 4, 375, 54}),
-    Row(kGeneral, Kind::Label, "Label12", L"&Display each image for", {20, 27, 128, 16}),
-    Row(kGeneral, Kind::Edit, "edSeconds", L"", {150, 24, 40, 21}),
-    Row(kGeneral, Kind::UpDown, "edSecondsButtons", L"", {190, 24, 17, 21}),
-    Row(kGeneral, Kind::Label, "Label13", L"seconds", {214, 27, 80, 16}),
-    Row(kGeneral, Kind::Group, "gbOrder", L"Item Order", {8, 66, 375, 88}),
-    Row(kGeneral, Kind::Radio, "rbSequential", L"&Sequential", {20, 86, 340, 17}, true),
-    Row(kGeneral, Kind::Radio, "rbRandom", L"&Random", {20, 106, 340, 17}),
-    Row(kGeneral, Kind::Radio, "rbMixed", L"&Mixed", {20, 126, 340, 17}),
-    Row(kGeneral, Kind::Group, "GroupBox2", L"Startup", {8, 162, 375, 48}),
-    Row(kGeneral, Kind::Check, "cbDesktop", L"S&tart image painting on Desktop", {20, 184, 340, 17}),
+    Row(kGeneral, Kind::Group, "GroupBox3", {8, 4, 375, 54}),
+    Row(kGeneral, Kind::Label, "Label12", {20, 27, 128, 16}, false, "edSeconds"),
+    Row(kGeneral, Kind::Edit, "edSeconds", {150, 24, 40, 21}),
+    Row(kGeneral, Kind::UpDown, "edSecondsButtons", {190, 24, 17, 21}),
+    Row(kGeneral, Kind::Label, "Label13", {214, 27, 80, 16}),
+    Row(kGeneral, Kind::Group, "gbOrder", {8, 66, 375, 88}),
+    Row(kGeneral, Kind::Radio, "rbSequential", {20, 86, 340, 17}, true),
+    Row(kGeneral, Kind::Radio, "rbRandom", {20, 106, 340, 17}),
+    Row(kGeneral, Kind::Radio, "rbMixed", {20, 126, 340, 17}),
+    Row(kGeneral, Kind::Group, "GroupBox2", {8, 162, 375, 48}),
+    Row(kGeneral, Kind::Check, "cbDesktop", {20, 184, 340, 17}),
 
-    Row(kPosition, Kind::Group, "gbSize", L"Item Size", {8, 4, 375, 128}),
-    Row(kPosition, Kind::Radio, "rbSizeResize", L"&Resize to fit screen *", {20, 24, 340, 17}, true),
-    Row(kPosition, Kind::Radio, "rbSizeResizeBig", L"Resize &only if too big to fit screen *", {20, 44, 340, 17}),
-    Row(kPosition, Kind::Radio, "rbSizeStretch", L"&Stretch to fit screen", {20, 64, 340, 17}),
-    Row(kPosition, Kind::Radio, "rbSizeNone", L"&Do not change size", {20, 84, 340, 17}),
-    Row(kPosition, Kind::Label, "Label37", L"* Maintains aspect ratio", {20, 108, 340, 16}),
-    Row(kPosition, Kind::Group, "gbPosition", L"Item Position", {8, 140, 375, 70}),
-    Row(kPosition, Kind::Radio, "rbPosCenter", L"&Center", {20, 160, 340, 17}, true),
-    Row(kPosition, Kind::Radio, "rbPosRandom", L"R&andom position", {20, 182, 340, 17}),
+    Row(kPosition, Kind::Group, "gbSize", {8, 4, 375, 128}),
+    Row(kPosition, Kind::Radio, "rbSizeResize", {20, 24, 340, 17}, true),
+    Row(kPosition, Kind::Radio, "rbSizeResizeBig", {20, 44, 340, 17}),
+    Row(kPosition, Kind::Radio, "rbSizeStretch", {20, 64, 340, 17}),
+    Row(kPosition, Kind::Radio, "rbSizeNone", {20, 84, 340, 17}),
+    Row(kPosition, Kind::Label, "Label37", {20, 108, 340, 16}),
+    Row(kPosition, Kind::Group, "gbPosition", {8, 140, 375, 70}),
+    Row(kPosition, Kind::Radio, "rbPosCenter", {20, 160, 340, 17}, true),
+    Row(kPosition, Kind::Radio, "rbPosRandom", {20, 182, 340, 17}),
 
-    Row(kEffects, Kind::Group, "GroupBox9", L"Selection", {8, 4, 375, 178}),
-    Row(kEffects, Kind::List, "lbEffects", L"", {16, 20, 224, 154}),
-    Row(kEffects, Kind::Button, "btnSelectAll", L"Select All", {250, 20, 121, 25}),
-    Row(kEffects, Kind::Button, "btnSelectNone", L"Select None", {250, 50, 121, 25}),
+    Row(kEffects, Kind::Group, "GroupBox9", {8, 4, 375, 178}, false, "lbEffects"),
+    Row(kEffects, Kind::List, "lbEffects", {16, 20, 224, 154}),
+    Row(kEffects, Kind::Button, "btnSelectAll", {250, 20, 121, 25}),
+    Row(kEffects, Kind::Button, "btnSelectNone", {250, 50, 121, 25}),
     // Panel3: the lowered frame of 121 x 97 around the 119 x 95 preview.
-    Row(kEffects, Kind::Preview, "ImgPreviewTrans", L"", {250, 77, 121, 97}),
-    Row(kEffects, Kind::Group, "GroupBox6", L"Speed", {8, 188, 375, 56}),
-    Row(kEffects, Kind::Label, "Label16", L"Smooth", {20, 212, 48, 16}),
-    Row(kEffects, Kind::Track, "tbEffectSpeed", L"", {70, 206, 246, 30}),
-    Row(kEffects, Kind::Label, "Label26", L"Fast", {322, 212, 48, 16}),
+    Row(kEffects, Kind::Preview, "ImgPreviewTrans", {250, 77, 121, 97}),
+    Row(kEffects, Kind::Group, "GroupBox6", {8, 188, 375, 56}, false, "tbEffectSpeed"),
+    Row(kEffects, Kind::Label, "Label16", {20, 212, 48, 16}),
+    Row(kEffects, Kind::Track, "tbEffectSpeed", {70, 206, 246, 30}),
+    Row(kEffects, Kind::Label, "Label26", {322, 212, 48, 16}),
 
-    Row(kSound, Kind::Group, "GroupBox10", L"General", {8, 4, 375, 48}),
-    Row(kSound, Kind::Check, "cbMute", L"&Mute sounds", {20, 24, 340, 17}),
-    Row(kSound, Kind::Group, "GroupBox1", L"Playlist", {8, 60, 375, 88}),
-    Row(kSound, Kind::Check, "cbLoop", L"&Repeat playlist", {20, 80, 340, 17}),
-    Row(kSound, Kind::Check, "cbShuffle", L"&Shuffle playlist item order", {20, 102, 340, 17}),
-    Row(kSound, Kind::Check, "cbPlayOneRandom", L"S&elect and play just one random playlist item", {20, 124, 340, 17}),
+    Row(kSound, Kind::Group, "GroupBox10", {8, 4, 375, 48}),
+    Row(kSound, Kind::Check, "cbMute", {20, 24, 340, 17}),
+    Row(kSound, Kind::Group, "GroupBox1", {8, 60, 375, 88}),
+    Row(kSound, Kind::Check, "cbLoop", {20, 80, 340, 17}),
+    Row(kSound, Kind::Check, "cbShuffle", {20, 102, 340, 17}),
+    Row(kSound, Kind::Check, "cbPlayOneRandom", {20, 124, 340, 17}),
 
-    Row(kBehavior, Kind::Group, "GroupBox12", L"Exit Conditions", {8, 4, 375, 110}),
-    Row(kBehavior, Kind::Check, "cbExitMouseMove", L"&Mouse Move", {20, 24, 340, 17}),
-    Row(kBehavior, Kind::Check, "cbExitMouseButton", L"Mouse &Button Click", {20, 46, 340, 17}),
-    Row(kBehavior, Kind::Check, "cbExitKeyboard", L"&Keyboard Button", {20, 68, 340, 17}),
-    Row(kBehavior, Kind::Check, "cbExitEscape", L"&ESC Button", {20, 90, 340, 17}),
+    Row(kBehavior, Kind::Group, "GroupBox12", {8, 4, 375, 110}),
+    Row(kBehavior, Kind::Check, "cbExitMouseMove", {20, 24, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitMouseButton", {20, 46, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitKeyboard", {20, 68, 340, 17}),
+    Row(kBehavior, Kind::Check, "cbExitEscape", {20, 90, 340, 17}),
 
-    Row(kControlsPanel, Kind::Button, "btnAbout", L"About...", kAboutButton),
-    Row(kControlsPanel, Kind::Button, "btnWebsite", L"Website...", kWebsiteButton),
-    Row(kControlsPanel, Kind::Button, "btnClose", L"Close", kCloseButton),
-    Row(kControlsPanel, Kind::Link, "Link", kLinkText, kPanelLink),
+    Row(kControlsPanel, Kind::Button, "btnAbout", kAboutButton),
+    Row(kControlsPanel, Kind::Button, "btnWebsite", kWebsiteButton),
+    Row(kControlsPanel, Kind::Button, "btnClose", kCloseButton),
+    Row(kControlsPanel, Kind::Link, "Link", kPanelLink),
 };
 constexpr int kControlCount = static_cast<int>(std::size(kControls));
 
 // The playlist group ends this far below "Repeat playlist" when the other two boxes are hidden.
 constexpr int32_t kShortPlaylistMargin = 10;
-
-struct PageRow {
-  const char* name;
-  const wchar_t* caption;
-  TabSheet ConfigPanel::*sheet;
-};
-const std::array<PageRow, 5> kPages = {{
-    {"tsGeneral", L"General", &ConfigPanel::tsGeneral},
-    {"tsPosition", L"Position", &ConfigPanel::tsPosition},
-    {"tsEffects", L"Effects", &ConfigPanel::tsEffects},
-    {"tsSound", L"Sound", &ConfigPanel::tsSound},
-    {"tsBehavior", L"Behavior", &ConfigPanel::tsBehavior},
-}};
-
-struct CheckBinding {
-  const char* name;
-  CheckBox ConfigPanel::*box;
-};
-const CheckBinding kChecks[] = {
-    {"cbDesktop", &ConfigPanel::cbDesktop},
-    {"cbMute", &ConfigPanel::cbMute},
-    {"cbLoop", &ConfigPanel::cbLoop},
-    {"cbShuffle", &ConfigPanel::cbShuffle},
-    {"cbPlayOneRandom", &ConfigPanel::cbPlayOneRandom},
-    {"cbExitMouseMove", &ConfigPanel::cbExitMouseMove},
-    {"cbExitMouseButton", &ConfigPanel::cbExitMouseButton},
-    {"cbExitKeyboard", &ConfigPanel::cbExitKeyboard},
-    {"cbExitEscape", &ConfigPanel::cbExitEscape},
-};
-
-struct RadioBinding {
-  const char* name;
-  RadioButton ConfigPanel::*button;
-};
-const RadioBinding kRadios[] = {
-    {"rbSequential", &ConfigPanel::rbSequential},
-    {"rbRandom", &ConfigPanel::rbRandom},
-    {"rbMixed", &ConfigPanel::rbMixed},
-    {"rbSizeResize", &ConfigPanel::rbSizeResize},
-    {"rbSizeResizeBig", &ConfigPanel::rbSizeResizeBig},
-    {"rbSizeStretch", &ConfigPanel::rbSizeStretch},
-    {"rbSizeNone", &ConfigPanel::rbSizeNone},
-    {"rbPosCenter", &ConfigPanel::rbPosCenter},
-    {"rbPosRandom", &ConfigPanel::rbPosRandom},
-};
-
-template <typename Binding, size_t N>
-const Binding* BindingOf(const Binding (&table)[N], std::string_view name) {
-  for (const Binding& b : table) {
-    if (name == b.name) return &b;
-  }
-  return nullptr;
-}
 
 int RowIndex(std::string_view name) {
   for (int i = 0; i < kControlCount; ++i) {
@@ -248,31 +199,34 @@ HWND ConfigDialog::Create(int parent, const wchar_t* cls, const wchar_t* caption
 }
 
 void ConfigDialog::Build() {
-  for (const PageRow& page : kPages) {
-    pages_.push_back(CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, page.caption, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1,
+  for (int page = 0; page < ConfigPanel::kPageCount; ++page) {
+    const std::wstring caption = WideFromUtf8Lossy(CaptionOf(ConfigPanel::PageName(page)).text);
+    pages_.push_back(CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, caption.c_str(), WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1,
                                      hwnd_, nullptr, GetModuleHandleW(nullptr), this));
   }
   for (int i = 0; i < kControlCount; ++i) {
     const ControlRow& row = kControls[i];
     const int id = kFirstControlId + i;
+    const std::wstring captionText = CaptionText(row);
+    const wchar_t* caption = captionText.c_str();
     HWND hwnd = nullptr;
     switch (row.kind) {
       case Kind::Group:
-        hwnd = Create(row.parent, WC_BUTTONW, row.caption, BS_GROUPBOX | WS_GROUP, 0, row.box, id);
+        hwnd = Create(row.parent, WC_BUTTONW, caption, BS_GROUPBOX | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Label:
-        hwnd = Create(row.parent, WC_STATICW, row.caption, SS_LEFT | WS_GROUP, 0, row.box, id);
+        hwnd = Create(row.parent, WC_STATICW, caption, SS_LEFT | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Check:
-        hwnd = Create(row.parent, WC_BUTTONW, row.caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, row.box, id);
+        hwnd = Create(row.parent, WC_BUTTONW, caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Radio:
-        hwnd = Create(row.parent, WC_BUTTONW, row.caption,
+        hwnd = Create(row.parent, WC_BUTTONW, caption,
                       BS_AUTORADIOBUTTON | (row.startsGroup ? WS_GROUP | WS_TABSTOP : 0), 0, row.box, id);
         break;
       case Kind::Button: {
         const bool isClose = std::string_view(row.name) == "btnClose";
-        hwnd = Create(row.parent, WC_BUTTONW, row.caption, (isClose ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_GROUP,
+        hwnd = Create(row.parent, WC_BUTTONW, caption, (isClose ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_GROUP,
                       0, row.box, id);
         break;
       }
@@ -306,7 +260,7 @@ void ConfigDialog::Build() {
         tabs_ = hwnd;
         break;
       case Kind::Link:
-        hwnd = Create(row.parent, WC_STATICW, row.caption, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_GROUP, 0, row.box, id);
+        hwnd = Create(row.parent, WC_STATICW, caption, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_GROUP, 0, row.box, id);
         break;
       case Kind::Preview:
         hwnd = CreateSurfaceWindow(pages_[static_cast<size_t>(row.parent)], preview_, ToRect(row.box), id, {});
@@ -339,11 +293,11 @@ void ConfigDialog::BuildEffectList(HWND list) {
   column.mask = LVCF_WIDTH;
   column.cx = 100;
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  for (int32_t effect = 1; effect <= kEffectCount; ++effect) {
-    std::wstring name = WideFromUtf8Lossy(EffectName(effect));
+  for (size_t entry = 0; entry < panel_.effectNames.size(); ++entry) {
+    std::wstring name = WideFromUtf8Lossy(panel_.effectNames[entry]);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = effect - 1;
+    item.iItem = static_cast<int>(entry);
     item.pszText = name.data();
     SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
   }
@@ -412,14 +366,14 @@ void ConfigDialog::Layout() {
 
 void ConfigDialog::RebuildTabs() {
   std::vector<int> visible;
-  for (size_t i = 0; i < kPages.size(); ++i) {
-    if ((panel_.*kPages[i].sheet).visible) visible.push_back(static_cast<int>(i));
+  for (int page = 0; page < ConfigPanel::kPageCount; ++page) {
+    if (panel_.Page(page).visible) visible.push_back(page);
   }
   if (visible == tabPages_ && SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0) == static_cast<LRESULT>(visible.size())) return;
   tabPages_ = visible;
   SendMessageW(tabs_, TCM_DELETEALLITEMS, 0, 0);
   for (size_t t = 0; t < tabPages_.size(); ++t) {
-    std::wstring caption = kPages[static_cast<size_t>(tabPages_[t])].caption;
+    std::wstring caption = WideFromUtf8Lossy(CaptionOf(ConfigPanel::PageName(tabPages_[t])).text);
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = caption.data();
@@ -449,8 +403,8 @@ HWND ConfigDialog::Find(std::string_view name) const {
   for (const Placed& p : placed_) {
     if (name == kControls[p.row].name) return p.hwnd;
   }
-  for (size_t i = 0; i < kPages.size(); ++i) {
-    if (name == kPages[i].name) return pages_[i];
+  for (int page = 0; page < ConfigPanel::kPageCount; ++page) {
+    if (name == ConfigPanel::PageName(page)) return pages_[static_cast<size_t>(page)];
   }
   return nullptr;
 }
@@ -501,17 +455,17 @@ void ConfigDialog::PressClose() {
 void ConfigDialog::Refresh() {
   if (!hwnd_) return;
   updating_ = true;
-  for (const CheckBinding& b : kChecks) {
-    const CheckBox& box = panel_.*(b.box);
-    HWND hwnd = Find(b.name);
-    SendMessageW(hwnd, BM_SETCHECK, box.checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    ShowWindow(hwnd, box.visible ? SW_SHOWNA : SW_HIDE);
-  }
-  for (const RadioBinding& b : kRadios) {
-    const RadioButton& button = panel_.*(b.button);
-    HWND hwnd = Find(b.name);
-    SendMessageW(hwnd, BM_SETCHECK, button.checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    EnableWindow(hwnd, button.enabled);
+  for (const Placed& p : placed_) {
+    const ControlRow& row = kControls[p.row];
+    if (row.kind == Kind::Check) {
+      const CheckBox& box = *panel_.FindCheck(row.name);
+      SendMessageW(p.hwnd, BM_SETCHECK, box.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+      ShowWindow(p.hwnd, box.visible ? SW_SHOWNA : SW_HIDE);
+    } else if (row.kind == Kind::Radio) {
+      const RadioButton& button = *panel_.FindRadio(row.name);
+      SendMessageW(p.hwnd, BM_SETCHECK, button.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+      EnableWindow(p.hwnd, button.enabled);
+    }
   }
   EnableWindow(Find("gbPosition"), panel_.gbPosition.enabled);
 
@@ -526,7 +480,7 @@ void ConfigDialog::Refresh() {
   SendMessageW(Find("tbEffectSpeed"), TBM_SETPOS, TRUE, panel_.tbEffectSpeed.position);
 
   HWND list = Find("lbEffects");
-  for (int32_t i = 0; i < kEffectCount; ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(panel_.effectNames.size()); ++i) {
     const UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK));
     const bool shown = (state >> 12) == 2;
     if (shown == panel_.lbEffects.ticked[static_cast<size_t>(i)]) continue;
@@ -563,14 +517,11 @@ void ConfigDialog::Command(int id, int code, HWND control) {
   const std::string_view name = row.name;
   switch (row.kind) {
     case Kind::Check:
-      if (code == BN_CLICKED) {
-        const CheckBinding* b = BindingOf(kChecks, name);
-        panel_.SetChecked(panel_.*(b->box), SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
-      }
+      if (code == BN_CLICKED) panel_.SetChecked(*panel_.FindCheck(name), SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
       break;
     case Kind::Radio:
       if (code == BN_CLICKED && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-        panel_.Select(panel_.*(BindingOf(kRadios, name)->button));
+        panel_.Select(*panel_.FindRadio(name));
       }
       break;
     case Kind::Edit:

@@ -20,6 +20,7 @@
 
 #include "package/records.h"
 #include "platform/desktop.h"
+#include "platform/panel_view.h"
 #include "backends/win32/panel/dib_surface.h"
 #include "backends/win32/panel/panel_layout.h"
 #include "settings/config_panel.h"
@@ -28,21 +29,15 @@ namespace gb {
 
 class Win32EventLoop;
 
-struct ConfigDialogContent {
-  // The package's strings; the "Website..." button completes the web address in place.
-  PackageStrings* strings = nullptr;
-  // The banner strip is there when the package has a banner section; the picture, when the
-  // section holds one, is shown centred in it.
-  bool banner = false;
-  std::optional<Bitmap32> bannerPicture;
-  std::string publisherPage;
+// The model's surroundings, and where the panel belongs.
+struct ConfigDialogContent : PanelContent {
   // The window the panel belongs to (the display settings' window), or null.
   HWND owner = nullptr;
   // Disable the owner while the panel is up, as a dialog started by it should.
   bool modalToOwner = false;
 };
 
-class ConfigDialog {
+class ConfigDialog final : public PanelView {
  public:
   // The window class name, for scripts that look for the panel.
   static constexpr const wchar_t* kClassName = L"GlimmerboxConfigPanel";
@@ -50,7 +45,7 @@ class ConfigDialog {
   // preview is the effect preview's surface (kPreviewSize); its window goes into the Effects page.
   // The window is built hidden.
   ConfigDialog(ConfigPanel& panel, ConfigDialogContent content, Shell& shell, DibSurface& preview, Win32EventLoop& loop);
-  ~ConfigDialog();
+  ~ConfigDialog() override;
   ConfigDialog(const ConfigDialog&) = delete;
   ConfigDialog& operator=(const ConfigDialog&) = delete;
 
@@ -59,9 +54,9 @@ class ConfigDialog {
   HWND hwnd() const { return hwnd_; }
   int dpi() const { return dpi_; }
 
-  void Show();
+  void Show() override;
   // Hides the window, giving the owner back its input first.
-  void Hide();
+  void Hide() override;
   // Shows the model's state in the controls; run on every change notice.
   void Refresh();
   // Presses Close, as Enter, Escape and the close box do.
@@ -75,11 +70,6 @@ class ConfigDialog {
   const std::vector<int>& tabPages() const { return tabPages_; }
   // The page window of a model page index.
   HWND page(int index) const { return pages_[static_cast<size_t>(index)]; }
-
-  // Close was pressed (the button, Enter, Escape or the close box).
-  std::function<void()> onClose;
-  // A click in the effect list, after the clicked entry became the model's highlighted one.
-  std::function<void()> onEffectClick;
 
  private:
   struct Placed;
