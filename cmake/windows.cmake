@@ -47,6 +47,7 @@ glimmerbox_layer(trans PUBLIC gb_raster gb_platform)
 glimmerbox_layer(slideshow PUBLIC gb_trans gb_graphics gb_package gb_settings gb_platform gb_codec gb_text)
 glimmerbox_layer(about PUBLIC gb_package)
 glimmerbox_layer(frame PUBLIC gb_slideshow gb_about gb_settings gb_platform)
+glimmerbox_layer(app PUBLIC gb_frame gb_settings gb_package gb_platform gb_raster gb_host_headers)
 # The configuration panel and the about window (common controls version 6, through the manifest).
 glimmerbox_layer(platform/win32/panel PUBLIC gb_settings gb_trans gb_platform comctl32 user32 gdi32)
 
@@ -79,7 +80,7 @@ add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/tools/glimmerbox/windows/win_panel_run.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox PRIVATE gb_frame gb_platform_headless gb_platform_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox PRIVATE gb_app gb_frame gb_platform_headless gb_platform_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 

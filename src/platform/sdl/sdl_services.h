@@ -20,7 +20,7 @@ namespace gb {
 class SdlEventLoop;
 class MpvMediaPlayer;
 
-class SdlServices {
+class SdlServices final : public DesktopBackEnd {
  public:
   // Starts SDL's video and events and quietens X11's error reports.
   static Result<std::unique_ptr<SdlServices>> Create();
@@ -28,24 +28,19 @@ class SdlServices {
   SdlServices(const SdlServices&) = delete;
   SdlServices& operator=(const SdlServices&) = delete;
 
-  // The run's services with the caller's settings store and fonts; with monitorWindows, the saver
-  // may open full-screen windows on further monitors.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
-                         bool monitorWindows);
-
-  // The role's window: inside a host's window given by its number, on the X11 root window, or full
-  // screen on the first monitor. hostWindowText is the host's number as the user gave it, for the
-  // message when there is no such window (decimal when empty).
   Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,
-                                                    std::string_view hostWindowText = {});
-
+                                                    std::string_view hostWindowText) override;
   // The display the windows go to, by the video driver in use: the X display (DISPLAY) or the
   // Wayland one (WAYLAND_DISPLAY, "wayland-0" when unset, as the driver itself assumes).
-  std::string DisplayName() const;
+  std::string DisplayName() const override;
 
-  EventLoop& loop();
-  Clock& clock() { return clock_; }
-  Desktop& desktop() { return desktop_; }
+  EventLoop& loop() override;
+  Clock& clock() override { return clock_; }
+  Desktop& desktop() override { return desktop_; }
+  Shell& shell() override { return shell_; }
+  // libmpv's player (FluidSynth for MIDI), made on first use.
+  MediaPlayer* player() override;
+  std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
 
  private:
   explicit SdlServices(std::unique_ptr<SdlEventLoop> loop);
@@ -55,6 +50,7 @@ class SdlServices {
   SdlDesktop desktop_;
   XdgShell shell_;
   std::unique_ptr<MpvMediaPlayer> media_;  // made with the first saver's services; gone before the loop
+  bool mediaTried_ = false;
 };
 
 }  // namespace gb
