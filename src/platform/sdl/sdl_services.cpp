@@ -20,19 +20,11 @@ Result<std::unique_ptr<SdlServices>> SdlServices::Create() {
   return std::unique_ptr<SdlServices>(new SdlServices(std::move(*loop)));
 }
 
-SdlServices::SdlServices(std::unique_ptr<SdlEventLoop> loop) : loop_(std::move(loop)) {}
+SdlServices::SdlServices(std::unique_ptr<SdlEventLoop> loop) : DesktopParts(std::move(loop)) {}
 
 SdlServices::~SdlServices() = default;
 
-EventLoop& SdlServices::loop() { return *loop_; }
-
-MediaPlayer* SdlServices::player() {
-  if (!mediaTried_) {
-    mediaTried_ = true;
-    media_ = PlayerOrNone(MpvMediaPlayer::Create(*loop_));
-  }
-  return media_.get();
-}
+Result<std::unique_ptr<MpvMediaPlayer>> SdlServices::OpenPlayer() { return MpvMediaPlayer::Create(*loop_); }
 
 std::unique_ptr<Window> SdlServices::CreateMonitorWindow(int monitor) {
   auto window = SdlWindow::CreateFullScreen(*loop_, monitor);

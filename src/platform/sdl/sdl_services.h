@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "platform/desktop_parts.h"
 #include "platform/saver_services.h"
 #include "platform/sdl/sdl_desktop.h"
 
@@ -20,7 +21,7 @@ namespace gb {
 class SdlEventLoop;
 class MpvMediaPlayer;
 
-class SdlServices final : public DesktopBackEnd {
+class SdlServices final : public DesktopParts<SdlEventLoop, SdlDesktop, XdgShell, MpvMediaPlayer> {
  public:
   // Starts SDL's video and events and quietens X11's error reports.
   static Result<std::unique_ptr<SdlServices>> Create();
@@ -34,23 +35,12 @@ class SdlServices final : public DesktopBackEnd {
   // Wayland one (WAYLAND_DISPLAY, "wayland-0" when unset, as the driver itself assumes).
   std::string DisplayName() const override;
 
-  EventLoop& loop() override;
-  Clock& clock() override { return clock_; }
-  Desktop& desktop() override { return desktop_; }
-  Shell& shell() override { return shell_; }
-  // libmpv's player (FluidSynth for MIDI), made on first use.
-  MediaPlayer* player() override;
   std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
 
  private:
   explicit SdlServices(std::unique_ptr<SdlEventLoop> loop);
-
-  std::unique_ptr<SdlEventLoop> loop_;
-  SystemClock clock_;
-  SdlDesktop desktop_;
-  XdgShell shell_;
-  std::unique_ptr<MpvMediaPlayer> media_;  // made with the first saver's services; gone before the loop
-  bool mediaTried_ = false;
+  // libmpv's player (FluidSynth for MIDI).
+  Result<std::unique_ptr<MpvMediaPlayer>> OpenPlayer() override;
 };
 
 }  // namespace gb

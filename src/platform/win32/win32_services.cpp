@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "platform/win32/media/mci_media_player.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_window.h"
@@ -15,19 +14,11 @@ Result<std::unique_ptr<Win32Services>> Win32Services::Create() {
   return std::unique_ptr<Win32Services>(new Win32Services(std::move(*loop)));
 }
 
-Win32Services::Win32Services(std::unique_ptr<Win32EventLoop> loop) : loop_(std::move(loop)) {}
+Win32Services::Win32Services(std::unique_ptr<Win32EventLoop> loop) : DesktopParts(std::move(loop)) {}
 
 Win32Services::~Win32Services() = default;
 
-EventLoop& Win32Services::loop() { return *loop_; }
-
-MediaPlayer* Win32Services::player() {
-  if (!mediaTried_) {
-    mediaTried_ = true;
-    media_ = PlayerOrNone(MciMediaPlayer::Create());
-  }
-  return media_.get();
-}
+Result<std::unique_ptr<MciMediaPlayer>> Win32Services::OpenPlayer() { return MciMediaPlayer::Create(); }
 
 std::unique_ptr<Window> Win32Services::CreateMonitorWindow(int monitor) {
   std::vector<Rect> monitors = desktop_.Monitors();

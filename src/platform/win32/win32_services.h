@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "platform/desktop_parts.h"
 #include "platform/saver_services.h"
 #include "platform/win32/win32_desktop.h"
 
@@ -21,7 +22,7 @@ namespace gb {
 class MciMediaPlayer;
 class Win32EventLoop;
 
-class Win32Services final : public DesktopBackEnd {
+class Win32Services final : public DesktopParts<Win32EventLoop, Win32Desktop, Win32Shell, MciMediaPlayer> {
  public:
   static Result<std::unique_ptr<Win32Services>> Create();
   ~Win32Services();
@@ -35,25 +36,15 @@ class Win32Services final : public DesktopBackEnd {
   // The system is told a saver runs (it then holds back its own) until the back end goes.
   void FullScreenSaverStarting() override;
 
-  EventLoop& loop() override;
   Win32EventLoop& win32Loop() { return *loop_; }
-  Clock& clock() override { return clock_; }
-  Desktop& desktop() override { return desktop_; }
-  Shell& shell() override { return shell_; }
-  // The run's media player, made on first use (null when it could not be made).
-  MediaPlayer* player() override;
   // Each further monitor's window is of that monitor's own size.
   std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
 
  private:
   explicit Win32Services(std::unique_ptr<Win32EventLoop> loop);
+  // The system's media control interface.
+  Result<std::unique_ptr<MciMediaPlayer>> OpenPlayer() override;
 
-  std::unique_ptr<Win32EventLoop> loop_;
-  SystemClock clock_;
-  Win32Desktop desktop_;
-  Win32Shell shell_;
-  std::unique_ptr<MciMediaPlayer> media_;
-  bool mediaTried_ = false;
   std::optional<ScreenSaverRunning> running_;
 };
 
