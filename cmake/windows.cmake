@@ -47,6 +47,10 @@ glimmerbox_layer(trans PUBLIC gb_raster gb_platform)
 glimmerbox_layer(slideshow PUBLIC gb_trans gb_graphics gb_package gb_settings gb_platform gb_codec gb_text)
 glimmerbox_layer(about PUBLIC gb_package)
 glimmerbox_layer(frame PUBLIC gb_slideshow gb_about gb_settings gb_platform)
+# Of the app layer, the saver's run: the idle watcher and the video export are Linux programs.
+add_library(gb_app STATIC "${PROJECT_SOURCE_DIR}/src/app/saver_run.cpp")
+target_include_directories(gb_app PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(gb_app PUBLIC gb_frame gb_platform)
 # The configuration panel and the about window (common controls version 6, through the manifest).
 glimmerbox_layer(backends/win32/panel PUBLIC gb_settings gb_trans gb_platform comctl32 user32 gdi32)
 
@@ -80,7 +84,7 @@ add_executable(glimmerbox WIN32
   "${PROJECT_SOURCE_DIR}/src/app/panel_session.cpp"
   "${GLIMMERBOX_WINDOWS_RESOURCES}/glimmerbox.rc")
 set_target_properties(glimmerbox PROPERTIES SUFFIX ".scr" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-target_link_libraries(glimmerbox PRIVATE gb_frame gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
+target_link_libraries(glimmerbox PRIVATE gb_app gb_frame gb_backends_win32_panel ${GLIMMERBOX_WIN32_PROVIDERS}
                       ${GLIMMERBOX_SYSTEM_LAYER})
 target_include_directories(glimmerbox PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/resources")
 

@@ -109,7 +109,9 @@ class TurnRig {
   }
   void ShowItem(int32_t index) {
     window_.NoTransition = true;
-    renderer_->LoadImage(index, false);
+    // As the driver does: what was shown goes into the window state, the picture it replaces back
+    // to the renderer as its next frame's buffer.
+    if (std::optional<ItemShown> shown = renderer_->LoadImage(index, false)) renderer_->Recycle(window_.Take(*shown));
   }
   bool Shown(int32_t index) const { return window_.ShownPicture == index; }
 

@@ -250,9 +250,6 @@ void TSSWindow::FormClose() {
   mainWindow_.Hide();
   services_.desktop->ShowCursor(true);
   if (!isPreview_) {
-    if (!show.tempDir.empty() && show.MelodyIndex >= 0 && show.MelodyIndex < static_cast<int32_t>(show.Melodies.size())) {
-      RemoveTempFile(show.TempFile("SSSND", show.Melodies[show.MelodyIndex].Ext));
-    }
     if (isSaver_ && !exitLink_.empty()) services_.shell->Open(exitLink_);
     // Settings that could not be read are not written: that would put the panel's defaults over
     // the user's file.

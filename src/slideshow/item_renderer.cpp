@@ -48,7 +48,22 @@ bool IsClipExtension(std::string_view ext) {
   });
 }
 
-ItemRenderer::ItemRenderer(Show& show, WindowState& window, TransitionEngine& engine, FontEngine& fonts,
+Bitmap32 WindowState::Take(ItemShown& shown) {
+  NoTransition = false;
+  if (shown.secondFrame) SecondImage.bitmap = std::move(*shown.secondFrame);
+  if (shown.kind == ItemShown::Kind::Clip) return std::move(shown.frame);
+  if (shown.kind == ItemShown::Kind::Picture) {
+    ShownPicture = shown.index;
+    CurrentItem = shown.index;
+    UsePrimary = !shown.second;
+  }
+  // The frame becomes the screen's picture; the one it replaces is the next frame's buffer.
+  ImageTarget& target = shown.second ? SecondImage : Image32;
+  std::swap(target.bitmap, shown.frame);
+  return std::move(shown.frame);
+}
+
+ItemRenderer::ItemRenderer(Show& show, const WindowState& window, TransitionEngine& engine, FontEngine& fonts,
                            const PictureCodecs& codecs, Desktop* desktop)
     : show_(show), window_(window), engine_(engine), fonts_(fonts), codecs_(codecs), desktop_(desktop),
       prefetch_(codecs) {}
@@ -73,12 +88,8 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
   overlayPanel_.reset();
   if (show_.Header.RenewBackground) RenewBackground(show_);
 
-  const Size size = window_.clientSize;
-  PrepareFrame(size);
-  if (desktopStart) {
-    CopyDesktop(frame_);
-    window_.Image32.bitmap = frame_;
-  }
+  PrepareFrame(window_.clientSize);
+  if (desktopStart) CopyDesktop(frame_);
 
   const ItemRecord& item = show_.Items[index];
   const int32_t mode = ItemSizeMode(item.SizeMode, show_.Header.Stretch);
@@ -89,34 +100,47 @@ Status ItemRenderer::ShowItem(int32_t index, bool desktopStart, std::optional<It
     GB_TRY(Extract(show_, file, ItemPayload(show_.Header, item)));
   }
 
+  ItemShown result;
+  result.index = index;
   if (IsClipExtension(item.Ext)) {
-    if (!clipBranch_) return Fail("no player for clips");
-    GB_TRY(clipBranch_(index, mode, frame_, file));
-    window_.NoTransition = false;
+    // The clip plays over this frame once the driver has started it; its file stays for the player.
+    result.kind = ItemShown::Kind::Clip;
+    result.mode = mode;
+    result.file = file;
+    result.frame = std::move(frame_);
+    shown = std::move(result);
     return {};
   }
-
-  ImageTarget* target = &window_.Image32;
-  if (!desktopStart) {
-    const bool second = NextTargetIsSecond();
-    if (window_.NoTransition && window_.MultiMonitor && !second) {
-      // The run's first frame goes to both screens, each composed at its own size.
-      GB_TRY(ComposeForSecondScreen(index, mode));
-      PrepareFrame(size);
-    }
-    if (second) PrepareFrame(SecondScreenSize());
-    GB_TRY(ComposePicture(index, mode));
-    target = &ChooseTarget();
-    // The frame becomes the target's picture; the window keeps showing the old one until the
-    // transition (or the plain copy below) paints it. The target's previous bitmap is the next
-    // call's frame buffer.
-    std::swap(target->bitmap, frame_);
+  if (desktopStart) {
+    result.kind = ItemShown::Kind::Desktop;
+  } else {
+    GB_TRY(ComposeItem(index, mode, result));
   }
-  Present(*target);
+  // The window keeps showing the old picture until the transition (or the plain copy) paints this.
+  result.frame = std::move(frame_);
+  Present(result);
   RemoveTempFile(file);
-  window_.NoTransition = false;
-  if (!desktopStart) shown = ItemShown{index, lastEffect_, lastSteps_};
+  shown = std::move(result);
   return {};
+}
+
+// The item's frame, for the screen whose turn it is; the run's first frame on two screens is
+// composed for the second screen too, at that screen's size.
+Status ItemRenderer::ComposeItem(int32_t index, int32_t mode, ItemShown& shown) {
+  const Size size = window_.clientSize;
+  shown.second = NextTargetIsSecond();
+  if (window_.NoTransition && window_.MultiMonitor && !shown.second) {
+    PrepareFrame(SecondScreenSize());
+    GB_TRY(ComposePicture(index, mode));
+    shown.secondFrame = frame_;
+    PrepareFrame(size);
+  }
+  if (shown.second) PrepareFrame(SecondScreenSize());
+  return ComposePicture(index, mode);
+}
+
+void ItemRenderer::Recycle(Bitmap32 buffer) {
+  if (frame_.empty()) frame_ = std::move(buffer);
 }
 
 // frame_ at size with the background: the show's own for the main window, one painted at the
@@ -136,14 +160,6 @@ Size ItemRenderer::SecondScreenSize() const {
 }
 
 bool ItemRenderer::NextTargetIsSecond() const { return window_.MultiMonitor && window_.UsePrimary; }
-
-// The second screen's copy of the first frame, into its picture.
-Status ItemRenderer::ComposeForSecondScreen(int32_t index, int32_t mode) {
-  PrepareFrame(SecondScreenSize());
-  GB_TRY(ComposePicture(index, mode));
-  window_.SecondImage.bitmap = frame_;
-  return {};
-}
 
 Status ItemRenderer::LoadSlot(int32_t index, int32_t mode, const std::filesystem::path& file) {
   const ItemRecord& item = show_.Items[index];
@@ -235,9 +251,7 @@ Status ItemRenderer::ComposePicture(int32_t index, int32_t mode) {
   if (!show_.MemImages[index].Loaded) GB_TRY(LoadPicture(index, mode));
   const Size pictureSize = show_.MemImages.Use(index).Bitmap.size();
   DrawPicture(index, DestinationRect(mode, frame_.size(), pictureSize));
-  window_.ShownPicture = index;
-  window_.CurrentItem = index;
-  GB_TRY(DrawItemCaption(frame_));
+  GB_TRY(DrawItemCaption(frame_, index));
   return DrawOverlay(frame_, false);
 }
 
@@ -263,33 +277,28 @@ void ItemRenderer::DrawPicture(int32_t index, Rect dest) {
   DrawItem(slot.Bitmap, frame_, dest, mask);
 }
 
-ImageTarget& ItemRenderer::ChooseTarget() {
-  window_.UsePrimary = window_.MultiMonitor ? !window_.UsePrimary : true;
-  return window_.UsePrimary ? window_.Image32 : window_.SecondImage;
+void ItemRenderer::Present(ItemShown& shown) {
+  if (window_.NoTransition) return CopyAtOnce(shown);
+  Screen* canvas = shown.second ? window_.SecondImage.canvas : window_.Image32.canvas;
+  if (!canvas) return;
+  const int32_t effect = RandomEffect(show_.Strings.Effect);
+  const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, shown.frame.width());
+  shown.effect = effect;
+  shown.steps = effect == 0 ? 0 : steps;
+  engine_.StartTransition(*canvas, shown.frame, effect, kShowFrameInterval, steps, false, restartTimer_);
 }
 
-void ItemRenderer::Present(ImageTarget& target) {
-  const Bitmap32& frame = target.bitmap;
-  lastEffect_ = 0;
-  lastSteps_ = 0;
-  if (window_.NoTransition) {
-    if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
-    if (window_.MultiMonitor && window_.SecondImage.canvas) {
-      // The second screen's own composition when there is one (a picture), else the same frame
-      // (the desktop start).
-      Screen& second = *window_.SecondImage.canvas;
-      if (window_.SecondImage.bitmap.size() != second.size()) window_.SecondImage.bitmap = frame;
-      const Bitmap32& shown = window_.SecondImage.bitmap;
-      CopyFrame(second, shown, shown.width(), shown.height());
-    }
-    return;
-  }
-  if (!target.canvas) return;
-  const int32_t effect = RandomEffect(show_.Strings.Effect);
-  const int32_t steps = TransitionStepCount(show_.Header.EffectSpeed, frame.width());
-  lastEffect_ = effect;
-  lastSteps_ = effect == 0 ? 0 : steps;
-  engine_.StartTransition(*target.canvas, frame, effect, kShowFrameInterval, steps, false, restartTimer_);
+// The run's first frame, without a transition, on every screen.
+void ItemRenderer::CopyAtOnce(ItemShown& shown) {
+  const Bitmap32& frame = shown.frame;
+  if (window_.Image32.canvas) CopyFrame(*window_.Image32.canvas, frame, frame.width(), frame.height());
+  if (!window_.MultiMonitor || !window_.SecondImage.canvas) return;
+  // The second screen's own composition when there is one (a picture), else the same frame (the
+  // desktop start) where the second screen's picture is not of its size.
+  Screen& second = *window_.SecondImage.canvas;
+  if (!shown.secondFrame && window_.SecondImage.bitmap.size() != second.size()) shown.secondFrame = frame;
+  const Bitmap32& onSecond = shown.secondFrame ? *shown.secondFrame : window_.SecondImage.bitmap;
+  CopyFrame(second, onSecond, onSecond.width(), onSecond.height());
 }
 
 void ItemRenderer::LoadMask(int32_t maskIndex, Bitmap32& target) {
@@ -313,11 +322,10 @@ void ItemRenderer::CopyDesktop(BitmapView canvas) {
   if (shot) CopyRect(canvas, {0, 0}, *shot, shot->bounds());
 }
 
-Status ItemRenderer::DrawItemCaption(BitmapView frame) {
-  const int32_t shown = window_.ShownPicture;
-  if (shown < 0 || shown >= static_cast<int32_t>(show_.Items.size())) return {};
+Status ItemRenderer::DrawItemCaption(BitmapView frame, int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(show_.Items.size())) return {};
   // Placed on the screen the frame is for: the main one, or the second monitor's.
-  Result<Rect> box = gb::DrawItemCaption(frame, fonts_, frame.size(), show_.Items[shown]);
+  Result<Rect> box = gb::DrawItemCaption(frame, fonts_, frame.size(), show_.Items[index]);
   if (!box) return box.error();
   return {};
 }

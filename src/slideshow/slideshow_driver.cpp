@@ -79,10 +79,6 @@ Status SlideshowDriver::Load(Show show) {
   ReducePlayOneRandom(show_);
 
   renderer_ = std::make_unique<ItemRenderer>(show_, window_, engine_, *services_.fonts, *services_.codecs, services_.desktop);
-  // A transition may end after the driver is gone (the engine outlives it): it then finds nothing.
-  renderer_->SetClipBranch([this](int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
-    return PlayClip(index, mode, frame, file);
-  });
   if (player_ && !isPreview_) {
     player_->SetNoticeHandler([this](MediaNotice notice) { MPlayNotify(notice); });
     player_->SetFramePaintedHandler([this](Rect area) { RedrawOverlayPanel(area); });
@@ -90,6 +86,7 @@ Status SlideshowDriver::Load(Show show) {
       player_->Prepare();
     }
   }
+  // A transition may end after the driver is gone (the engine outlives it): it then finds nothing.
   renderer_->SetRestartTimer([self = std::weak_ptr<SlideshowDriver*>(self_)] {
     if (auto driver = self.lock()) (*driver)->RestartTimer();
   });
@@ -143,7 +140,10 @@ void SlideshowDriver::ArmFirstTimer() {
 void SlideshowDriver::ShowItem(int32_t index, bool desktopStart) {
   if (onItemStarted) onItemStarted(index);
   std::optional<ItemShown> shown = renderer_->LoadImage(index, desktopStart);
-  if (shown && onItemShown) onItemShown(shown->index, shown->effect, shown->steps);
+  if (!shown) return;
+  if (shown->kind == ItemShown::Kind::Clip && !StartClip(*shown)) return;
+  renderer_->Recycle(window_.Take(*shown));
+  if (shown->kind == ItemShown::Kind::Picture && onItemShown) onItemShown(shown->index, shown->effect, shown->steps);
 }
 
 uint32_t SlideshowDriver::ItemInterval(int32_t item) const {
@@ -253,7 +253,7 @@ void SlideshowDriver::MPlayNotify(MediaNotice notice) {
     }
     const int32_t count = std::min<int32_t>(show_.Header.MelodyCount, static_cast<int32_t>(show_.Melodies.size()));
     int32_t& index = show_.MelodyIndex;
-    if (index >= 0 && index < count) RemoveTempFile(show_.TempFile("SSSND", show_.Melodies[index].Ext));
+    if (index < count) RemoveMelodyFile();
     if (show_.Header.Mute) return;
     index = playlist_.ChooseNext(index, show_.Header.MelodyCount, show_.Header.ShuffleMelody != 0,
                                  show_.Header.Loop != 0);
@@ -262,6 +262,16 @@ void SlideshowDriver::MPlayNotify(MediaNotice notice) {
       (void)ignored;
     }
   } catch (const std::exception&) {
+  }
+}
+
+bool SlideshowDriver::StartClip(ItemShown& shown) {
+  // The one place where a clip's failure ends, as an item that does not load: no message, the
+  // frame around it stays on the screen, its file stays, and the show goes on at the next tick.
+  try {
+    return PlayClip(shown.index, shown.mode, shown.frame, shown.file).ok();
+  } catch (const std::exception&) {
+    return false;
   }
 }
 
@@ -336,14 +346,24 @@ void SlideshowDriver::RedrawOverlayPanel(Rect area) {
 }
 
 void SlideshowDriver::ClosePlayer() {
-  if (!player_) return;
-  player_->SetNotify(false);
-  const std::filesystem::path file = player_->fileName();
-  player_->SetDisplay(nullptr, {});
-  player_->Close();
-  if (!file.empty()) RemoveTempFile(file);
-  player_->SetNoticeHandler(nullptr);
-  player_->SetFramePaintedHandler(nullptr);
+  if (player_) {
+    player_->SetNotify(false);
+    const std::filesystem::path file = player_->fileName();
+    player_->SetDisplay(nullptr, {});
+    player_->Close();
+    if (!file.empty()) RemoveTempFile(file);
+    player_->SetNoticeHandler(nullptr);
+    player_->SetFramePaintedHandler(nullptr);
+  }
+  // The playlist entry's file goes too where the player did not have it open: without a player, with
+  // one that could not open it, or while a clip played in its place.
+  RemoveMelodyFile();
+}
+
+void SlideshowDriver::RemoveMelodyFile() {
+  const int32_t index = show_.MelodyIndex;
+  if (show_.tempDir.empty() || index < 0 || index >= static_cast<int32_t>(show_.Melodies.size())) return;
+  RemoveTempFile(show_.TempFile("SSSND", show_.Melodies[index].Ext));
 }
 
 void SlideshowDriver::Suspend() { timer_->SetEnabled(false); }

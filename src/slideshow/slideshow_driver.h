@@ -84,8 +84,8 @@ class SlideshowDriver {
   // The player's completion notice: a clip's end, then the next playlist entry. Only a successful
   // end does anything, and a clip's failure (a decoding error ends the clip rather than the show).
   void MPlayNotify(MediaNotice notice);
-  // Shutdown's first step: the player closed with its notice off and its file deleted. No notice
-  // arrives afterwards.
+  // Shutdown's first step: the player closed with its notice off, its file and the playlist entry's
+  // deleted. No notice arrives afterwards.
   void ClosePlayer();
   // The clip's display area while a clip plays.
   const std::optional<Rect>& PanelDisplay() const { return panelDisplay_; }
@@ -117,7 +117,9 @@ class SlideshowDriver {
   void ShowItem(int32_t index, bool desktopStart);
   void PrefetchNext();
   uint32_t ItemInterval(int32_t item) const;
+  bool StartClip(ItemShown& shown);
   Status PlayClip(int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file);
+  void RemoveMelodyFile();
   void ClipEnd();
   void HidePanelDisplay();
   void RedrawOverlayPanel(Rect area);

@@ -349,7 +349,7 @@ TEST_F(MediaRun, ShutdownClosesThePlayerFirstAndNoNoticeFollows) {
   EXPECT_FALSE(std::filesystem::exists(main_->show().tempDir / "SSIMG.mpg"));
   const std::vector<Event> expected = {{0, "melody 0"}};
   EXPECT_EQ(Events(), expected);
-  main_.reset();
+  EndMainWindow();
   platform_.media().Deliver(MediaNotice::kSuccessful);
 }
 

@@ -112,7 +112,7 @@ TEST_F(SaverRun, AnExitBetweenTheWorkersEndAndItsEndTaskRunsNothingOnTheClosedWi
   // A key now: the saver closes, and the window and its driver go.
   window_.Inject({K::KeyDown, {}, Key::Other});
   EXPECT_TRUE(main_->closed());
-  main_.reset();
+  EndMainWindow();
   {
     std::lock_guard lock(m);
     released = true;

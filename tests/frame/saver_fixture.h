@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/saver_run.h"
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/writer.h"
@@ -60,11 +61,7 @@ class SaverRun : public ::testing::Test {
     std::filesystem::create_directories(packageFile_.parent_path());
   }
 
-  ~SaverRun() override {
-    main_.reset();
-    engine_.reset();
-    RemoveTempDir();
-  }
+  ~SaverRun() override { run_.reset(); }
 
   void AddItems(int count) {
     for (int i = 0; i < count; ++i) {
@@ -90,17 +87,23 @@ class SaverRun : public ::testing::Test {
     fonts_ = std::move(*fonts);
     SaverServices services = platform_.Services(*settings_, *fonts_, codecs_);
     services.publisherPage = "https://publisher.example/";
-    engine_ = std::make_unique<TransitionEngine>(pump_, clock_);
-    main_ = std::make_unique<TSSWindow>(RoleChoice{role, hostWindow_, false, 'S', {}, std::nullopt, {}}, services,
-                                        *engine_, packageFile_, window_);
+    RoleChoice choice = FullScreenSaverRole();
+    choice.role = role;
+    choice.window = hostWindow_;
+    run_ = std::make_unique<gb::SaverRun>(choice, services, window_, packageFile_);
+    main_ = &run_->main();
+    engine_ = &run_->engine();
     main_->driver().onItemShown = [this](int32_t item, int32_t effect, int32_t steps) {
       shown_.push_back({clock_.Ticks(), item, effect, steps});
     };
     loop_.SetBusy([this] { return engine_->TransitionPending(); });
-    loop_.SetQuitRequestHandler([this] { main_->QuitRequested(); });
-    bool started = main_->Start();
-    if (started) window_.Show();
-    return started;
+    return run_->Start();
+  }
+
+  // The main window object goes while the engine stays (a transition may still be painting).
+  void EndMainWindow() {
+    run_->EndMainWindow();
+    main_ = nullptr;
   }
 
   // Runs the loop until it quits or the clock reaches `until` (the run is then ended as a
@@ -138,8 +141,9 @@ class SaverRun : public ::testing::Test {
   std::filesystem::path packageFile_;
   std::unique_ptr<FontEngine> fonts_;
   const PictureCodecs codecs_ = MakeSystemPictureCodecs();
-  std::unique_ptr<TransitionEngine> engine_;  // the run's, made when it starts
-  std::unique_ptr<TSSWindow> main_;
+  std::unique_ptr<gb::SaverRun> run_;  // made when the role starts
+  TSSWindow* main_ = nullptr;           // the run's
+  TransitionEngine* engine_ = nullptr;  // the run's
   std::vector<ShownItem> shown_;
   // Set before starting: the saver draws inside this host's window, as under XScreenSaver.
   std::optional<uint64_t> hostWindow_;

@@ -40,7 +40,7 @@ TEST_F(DriverRun, ATransitionEndingAfterTheWindowIsGoneTouchesNothing) {
   RunUntil(1100);
   ASSERT_EQ(shown_.size(), 2u);
   ASSERT_TRUE(engine_->TransBusy.load());
-  main_.reset();
+  EndMainWindow();
   // The worker paints to its end and posts its end notice, which must find no driver to restart.
   pump_.RunUntil([this] { return !engine_->TransBusy.load(); });
   for (int i = 0; i < 20; ++i) pump_.ProcessPending(1);

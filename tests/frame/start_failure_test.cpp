@@ -238,7 +238,7 @@ TEST_F(SaverRun, TheConfigurationRoleReportsSettingsItCouldNotSave) {
   EXPECT_NE(main_->failure().find("the settings could not be saved"), std::string::npos) << main_->failure();
   EXPECT_NE(main_->failure().find(PathText(folder)), std::string::npos) << main_->failure();
   EXPECT_EQ(stderrText, "glimmerbox: " + main_->failure() + "\n");
-  main_.reset();
+  EndMainWindow();
 }
 
 }  // namespace

@@ -293,6 +293,42 @@ TEST_F(ItemRendererTest, AnUndecodableItemLeavesEverythingAsItWas) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempDir()), {}), 2);
 }
 
+// A font engine with one family that cannot be had: a caption set in it fails to draw.
+class BrokenFamilyFonts final : public FontEngine {
+ public:
+  explicit BrokenFamilyFonts(FontEngine& fonts) : fonts_(fonts) {}
+  Result<std::shared_ptr<FontFace>> Face(const FaceRequest& request) override {
+    if (request.family == "Broken") return Fail("no such face");
+    return fonts_.Face(request);
+  }
+  std::string version() const override { return fonts_.version(); }
+
+ private:
+  FontEngine& fonts_;
+};
+
+// A picture that decodes but whose frame cannot be finished (its caption fails) was not shown: the
+// window state must go on naming the picture on the screen, which the wallpaper key and the next
+// item's display time follow.
+TEST_F(ItemRendererTest, AnItemWhoseFrameCannotBeFinishedLeavesTheWindowStateAsItWas) {
+  ItemEntry broken = PictureItem(DistinctPicture(6, 6));
+  broken.record.Caption = "Hi";
+  broken.record.CaptionFont = "Broken";
+  content.items = {PictureItem(DistinctPicture(4, 4)), broken};
+  Load();
+  BrokenFamilyFonts fonts(this->fonts());
+  ItemRenderer renderer(show, window, engine(), fonts, codecs(), &desktop);
+  std::optional<ItemShown> first = renderer.LoadImage(0, false);
+  ASSERT_TRUE(first.has_value());
+  renderer.Recycle(window.Take(*first));
+  const Bitmap32 before = primary().bitmap();
+
+  EXPECT_FALSE(renderer.LoadImage(1, false).has_value());
+  EXPECT_EQ(window.ShownPicture, 0);
+  EXPECT_EQ(window.CurrentItem, 0);
+  EXPECT_EQ(primary().bitmap(), before);
+}
+
 TEST_F(ItemRendererTest, IndexOutsideTheItemsDoesNothing) {
   content.items.push_back(PictureItem(DistinctPicture(4, 4)));
   Load();
@@ -412,22 +448,17 @@ TEST_F(ItemRendererTest, ClipItemsLeaveThePicturePath) {
   content.items = {clip};
   Load();
   const Bitmap32 before = primary().bitmap();
-  ShowItem(0);  // no clip branch attached: like an item that does not load
+  // The clip comes back to be played, with its file and the frame around it; nothing is shown yet.
+  std::optional<ItemShown> shown = ShowItem(0);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->kind, ItemShown::Kind::Clip);
+  EXPECT_EQ(shown->index, 0);
+  EXPECT_EQ(shown->mode, 3);
+  EXPECT_EQ(shown->file, tempDir() / "SSIMG.mpg");
+  EXPECT_TRUE(std::filesystem::exists(shown->file));
+  EXPECT_EQ(shown->frame.size(), (Size{64, 48}));
   EXPECT_EQ(primary().bitmap(), before);
   EXPECT_TRUE(window.NoTransition);
-
-  std::vector<std::pair<int32_t, int32_t>> calls;
-  renderer().SetClipBranch([&](int32_t index, int32_t mode, Bitmap32& frame, const std::filesystem::path& file) {
-    calls.push_back({index, mode});
-    EXPECT_EQ(file, tempDir() / "SSIMG.mpg");
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(frame.size(), (Size{64, 48}));
-    return Status{};
-  });
-  ShowItem(0);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], std::make_pair(0, 3));
-  EXPECT_FALSE(window.NoTransition);
   EXPECT_FALSE(show.MemImages[0].Loaded);
 }
 

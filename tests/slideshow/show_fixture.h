@@ -157,13 +157,16 @@ class ShowFixture : public testing::Test {
   void DestroyRenderer() { renderer_.reset(); }
   const std::filesystem::path& tempDir() const { return show.tempDir; }
 
-  // Shows item index and lets any transition it started run to its end.
-  void ShowItem(int32_t index, bool desktopStart = false) {
+  // Shows item index, takes what was shown into the window state as the driver does (a clip is
+  // left unplayed: it is returned) and lets any transition it started run to its end.
+  std::optional<ItemShown> ShowItem(int32_t index, bool desktopStart = false) {
     const int restartsBefore = restarts;
-    renderer_->LoadImage(index, desktopStart);
+    std::optional<ItemShown> shown = renderer_->LoadImage(index, desktopStart);
+    if (shown && shown->kind != ItemShown::Kind::Clip) renderer_->Recycle(window.Take(*shown));
     // A started worker cannot end before the main thread serves its paints, so a transition is
     // still busy here; its end is the restart handler, which the worker posts after cleaning up.
     if (engine_.TransBusy.load()) mainThread_.RunUntil([&] { return restarts > restartsBefore; });
+    return shown;
   }
 
   // A frame of the client size holding the painted background.

@@ -66,12 +66,12 @@ TEST(MainWindow, HoldsThePrintScreenKeysInEveryRole) {
     std::function<std::shared_ptr<void>()> open;
   } kRoles[] = {
       {"saver", [&]() -> std::shared_ptr<void> {
-         auto window = (*platform)->CreateSaverWindow(std::nullopt);
+         auto window = (*platform)->CreateSaverWindow(std::nullopt, false, {});
          EXPECT_TRUE(window.ok());
          return window ? std::shared_ptr<Window>(std::move(*window)) : nullptr;
        }},
       {"preview", [&]() -> std::shared_ptr<void> {
-         auto window = (*platform)->CreateSaverWindow(reinterpret_cast<uintptr_t>(host));
+         auto window = (*platform)->CreateSaverWindow(reinterpret_cast<uintptr_t>(host), false, {});
          EXPECT_TRUE(window.ok());
          return window ? std::shared_ptr<Window>(std::move(*window)) : nullptr;
        }},

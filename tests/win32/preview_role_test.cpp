@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/saver_run.h"
 #include "codec/picture_codecs.h"
 #include "frame/ss_window.h"
 #include "package/package_fixture.h"
@@ -48,14 +49,10 @@ TEST(PreviewRole, StretchesThePreviewPictureOverTheHostAndEndsWithIt) {
   const uint64_t hostNumber = reinterpret_cast<uintptr_t>(host);
   RoleChoice role = ChooseRole(std::vector<std::string>{"/p:" + std::to_string(hostNumber)}, "");
   ASSERT_EQ(role.role, Role::Preview);
-  SaverServices services = (*platform)->Services(store, **fonts, codecs, false);
-  auto window = (*platform)->CreateSaverWindow(role.window);
+  auto window = (*platform)->CreateSaverWindow(role.window, false, {});
   ASSERT_TRUE(window.ok()) << window.message();
-  TransitionEngine engine(services.loop->mainThread(), *services.clock);
-  TSSWindow main(role, services, engine, saver, **window);
-  services.loop->SetQuitRequestHandler([&main] { main.QuitRequested(); });
-  ASSERT_TRUE(main.Start());
-  (*window)->Show();
+  SaverRun run(role, (*platform)->Services(store, **fonts, codecs, false), **window, saver);
+  ASSERT_TRUE(run.Start());
   Win32EventLoop& loop = (*platform)->win32Loop();
   for (int i = 0; i < 20; ++i) loop.PumpOnce(5);
 
@@ -74,7 +71,7 @@ TEST(PreviewRole, StretchesThePreviewPictureOverTheHostAndEndsWithIt) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (!loop.quitting() && std::chrono::steady_clock::now() < end) loop.PumpOnce(10);
   EXPECT_TRUE(loop.quitting());
-  EXPECT_TRUE(main.closed());
+  EXPECT_TRUE(run.main().closed());
 }
 
 }  // namespace

@@ -46,16 +46,4 @@ Result<std::unique_ptr<GtkServices>> GtkServices::Create() {
 
 GtkServices::GtkServices() : loop_(std::make_unique<GtkEventLoop>()) {}
 
-SaverServices GtkServices::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs) {
-  SaverServices services;
-  services.loop = loop_.get();
-  services.clock = &clock_;
-  services.desktop = &desktop_;
-  services.shell = &shell_;
-  services.settings = &settings;
-  services.fonts = &fonts;
-  services.codecs = &codecs;
-  return services;
-}
-
 }  // namespace gb

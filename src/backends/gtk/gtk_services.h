@@ -14,19 +14,17 @@
 
 namespace gb {
 
-class GtkServices {
+class GtkServices final : public SaverBackEnd {
  public:
   // Opens the display. Fails, with a one-line reason, when there is none.
   static Result<std::unique_ptr<GtkServices>> Create();
   GtkServices(const GtkServices&) = delete;
   GtkServices& operator=(const GtkServices&) = delete;
 
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs);
-
-  GtkEventLoop& loop() { return *loop_; }
-  GtkDesktop& desktop() { return desktop_; }
-  Shell& shell() { return shell_; }
-  Clock& clock() { return clock_; }
+  GtkEventLoop& loop() override { return *loop_; }
+  GtkDesktop& desktop() override { return desktop_; }
+  Shell& shell() override { return shell_; }
+  Clock& clock() override { return clock_; }
 
  private:
   GtkServices();

@@ -24,27 +24,27 @@ struct HeadlessOptions {
   uint32_t clockStart = 0;  // the virtual clock's first tick
 };
 
-class HeadlessServices {
+class HeadlessServices final : public SaverBackEnd {
  public:
   explicit HeadlessServices(const HeadlessOptions& options = {});
   HeadlessServices(const HeadlessServices&) = delete;
   HeadlessServices& operator=(const HeadlessServices&) = delete;
 
-  // The run's services: the back end's parts with the caller's settings store and fonts. With more
-  // than one monitor on the desktop (HeadlessDesktop::SetMonitors), the saver may open a window
-  // of each further monitor's size at its place.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs);
+  // With more than one monitor on the desktop (HeadlessDesktop::SetMonitors), the saver may open a
+  // window of each further monitor's size at its place.
+  std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
   // The monitor windows made so far, in order; each lives as long as the saver that asked for it.
   const std::vector<HeadlessWindow*>& monitorWindows() const { return monitorWindows_; }
 
   PumpMainThread& pump() { return pump_; }
-  VirtualClock& clock() { return clock_; }
-  HeadlessEventLoop& loop() { return loop_; }
-  HeadlessDesktop& desktop() { return desktop_; }
-  HeadlessShell& shell() { return shell_; }
+  VirtualClock& clock() override { return clock_; }
+  HeadlessEventLoop& loop() override { return loop_; }
+  HeadlessDesktop& desktop() override { return desktop_; }
+  HeadlessShell& shell() override { return shell_; }
   HeadlessWindow& window() { return window_; }
   // Plays scripted test media until given other decoders (SetOpener).
   HeadlessMediaPlayer& media() { return media_; }
+  MediaPlayer* player() override { return &media_; }
 
  private:
   PumpMainThread pump_;

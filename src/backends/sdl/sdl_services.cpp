@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -21,36 +20,15 @@ Result<std::unique_ptr<SdlServices>> SdlServices::Create() {
   return std::unique_ptr<SdlServices>(new SdlServices(std::move(*loop)));
 }
 
-SdlServices::SdlServices(std::unique_ptr<SdlEventLoop> loop) : loop_(std::move(loop)) {}
+SdlServices::SdlServices(std::unique_ptr<SdlEventLoop> loop) : DesktopParts(std::move(loop)) {}
 
 SdlServices::~SdlServices() = default;
 
-EventLoop& SdlServices::loop() { return *loop_; }
+Result<std::unique_ptr<MpvMediaPlayer>> SdlServices::OpenPlayer() { return MpvMediaPlayer::Create(*loop_); }
 
-SaverServices SdlServices::Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
-                         bool monitorWindows) {
-  SaverServices services;
-  services.loop = loop_.get();
-  services.clock = &clock_;
-  services.desktop = &desktop_;
-  services.shell = &shell_;
-  services.settings = &settings;
-  services.fonts = &fonts;
-  services.codecs = &codecs;
-  if (!media_) {
-    // Without a player the show is silent and its clips do not play; the pictures still do.
-    auto player = MpvMediaPlayer::Create(*loop_);
-    if (player) media_ = std::move(*player);
-    else std::fprintf(stderr, "glimmerbox: no sound or clips: %s\n", player.message().c_str());
-  }
-  services.media = media_.get();
-  if (monitorWindows) {
-    services.createMonitorWindow = [loop = loop_.get()](int monitor) -> std::unique_ptr<Window> {
-      auto w = SdlWindow::CreateFullScreen(*loop, monitor);
-      return w ? std::move(*w) : nullptr;
-    };
-  }
-  return services;
+std::unique_ptr<Window> SdlServices::CreateMonitorWindow(int monitor) {
+  auto window = SdlWindow::CreateFullScreen(*loop_, monitor);
+  return window ? std::move(*window) : nullptr;
 }
 
 Result<std::unique_ptr<Window>> SdlServices::CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,

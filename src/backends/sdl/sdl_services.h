@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "platform/desktop_parts.h"
 #include "platform/saver_services.h"
 #include "backends/sdl/sdl_desktop.h"
 
@@ -20,7 +21,7 @@ namespace gb {
 class SdlEventLoop;
 class MpvMediaPlayer;
 
-class SdlServices {
+class SdlServices final : public DesktopParts<SdlEventLoop, SdlDesktop, XdgShell, MpvMediaPlayer> {
  public:
   // Starts SDL's video and events and quietens X11's error reports.
   static Result<std::unique_ptr<SdlServices>> Create();
@@ -28,33 +29,18 @@ class SdlServices {
   SdlServices(const SdlServices&) = delete;
   SdlServices& operator=(const SdlServices&) = delete;
 
-  // The run's services with the caller's settings store and fonts; with monitorWindows, the saver
-  // may open full-screen windows on further monitors.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs,
-                         bool monitorWindows);
-
-  // The role's window: inside a host's window given by its number, on the X11 root window, or full
-  // screen on the first monitor. hostWindowText is the host's number as the user gave it, for the
-  // message when there is no such window (decimal when empty).
   Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,
-                                                    std::string_view hostWindowText = {});
-
+                                                    std::string_view hostWindowText) override;
   // The display the windows go to, by the video driver in use: the X display (DISPLAY) or the
   // Wayland one (WAYLAND_DISPLAY, "wayland-0" when unset, as the driver itself assumes).
-  std::string DisplayName() const;
+  std::string DisplayName() const override;
 
-  EventLoop& loop();
-  Clock& clock() { return clock_; }
-  Desktop& desktop() { return desktop_; }
+  std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
 
  private:
   explicit SdlServices(std::unique_ptr<SdlEventLoop> loop);
-
-  std::unique_ptr<SdlEventLoop> loop_;
-  SystemClock clock_;
-  SdlDesktop desktop_;
-  XdgShell shell_;
-  std::unique_ptr<MpvMediaPlayer> media_;  // made with the first saver's services; gone before the loop
+  // libmpv's player (FluidSynth for MIDI).
+  Result<std::unique_ptr<MpvMediaPlayer>> OpenPlayer() override;
 };
 
 }  // namespace gb

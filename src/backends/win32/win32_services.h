@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "platform/desktop_parts.h"
 #include "platform/saver_services.h"
 #include "backends/win32/win32_desktop.h"
 
@@ -21,39 +22,30 @@ namespace gb {
 class MciMediaPlayer;
 class Win32EventLoop;
 
-class Win32Services {
+class Win32Services final : public DesktopParts<Win32EventLoop, Win32Desktop, Win32Shell, MciMediaPlayer> {
  public:
   static Result<std::unique_ptr<Win32Services>> Create();
   ~Win32Services();
   Win32Services(const Win32Services&) = delete;
   Win32Services& operator=(const Win32Services&) = delete;
 
-  // The run's services; with monitorWindows, the saver may open full-screen windows on further
-  // monitors, each of that monitor's own size.
-  SaverServices Services(SettingsStore& settings, FontEngine& fonts, const PictureCodecs& codecs, bool monitorWindows);
-
   // The role's window: a child of the host's window given by its number (the preview), or full
-  // screen on the primary monitor. hostWindowText is the host's number as the user gave it, for the
-  // message when there is no such window (decimal when empty).
-  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, std::string_view hostWindowText = {});
+  // screen on the primary monitor (there is no root window to draw on here: root is full screen).
+  Result<std::unique_ptr<Window>> CreateSaverWindow(std::optional<uint64_t> hostWindow, bool root,
+                                                    std::string_view hostWindowText) override;
+  // The system is told a saver runs (it then holds back its own) until the back end goes.
+  void FullScreenSaverStarting() override;
 
-  EventLoop& loop();
   Win32EventLoop& win32Loop() { return *loop_; }
-  Clock& clock() { return clock_; }
-  Desktop& desktop() { return desktop_; }
-  Shell& shell() { return shell_; }
-  // The run's media player, made on first use (null when it could not be made).
-  MciMediaPlayer* media();
+  // Each further monitor's window is of that monitor's own size.
+  std::unique_ptr<Window> CreateMonitorWindow(int monitorIndex) override;
 
  private:
   explicit Win32Services(std::unique_ptr<Win32EventLoop> loop);
+  // The system's media control interface.
+  Result<std::unique_ptr<MciMediaPlayer>> OpenPlayer() override;
 
-  std::unique_ptr<Win32EventLoop> loop_;
-  SystemClock clock_;
-  Win32Desktop desktop_;
-  Win32Shell shell_;
-  std::unique_ptr<MciMediaPlayer> media_;
-  bool mediaTried_ = false;
+  std::optional<ScreenSaverRunning> running_;
 };
 
 }  // namespace gb

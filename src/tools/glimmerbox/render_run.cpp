@@ -7,15 +7,9 @@
 #include <system_error>
 
 #include "base/path_text.h"
-#include "codec/picture_codecs.h"
-#include "frame/ss_window.h"
-#include "platform/system_dirs.h"
 #include "backends/ffmpeg/ffmpeg_media.h"
-#include "backends/headless/headless_services.h"
 #include "backends/mpv/midi_render.h"
-#include "settings/toml_settings_store.h"
-#include "text/font_engine.h"
-#include "trans/trans.h"
+#include "slideshow/show.h"
 
 namespace gb {
 
@@ -91,8 +85,7 @@ class RenderedMidi final : public MediaSource {
   RenderedMidi(std::unique_ptr<MediaSource> wav, std::filesystem::path file) : wav_(std::move(wav)), file_(std::move(file)) {}
   ~RenderedMidi() override {
     wav_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(file_, ignored);
+    RemoveTempFile(file_);
   }
   uint32_t durationMs() const override { return wav_->durationMs(); }
   Rect natural() const override { return {}; }
@@ -114,12 +107,62 @@ Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path
   Status rendered = RenderMidiToWav(file, wav);
   Result<std::unique_ptr<MediaSource>> opened = rendered ? OpenFfmpegMedia(wav) : Result<std::unique_ptr<MediaSource>>(rendered.error());
   if (!opened) {
-    std::error_code ignored;
-    std::filesystem::remove(wav, ignored);
+    RemoveTempFile(wav);
     return opened.error();
   }
   return std::unique_ptr<MediaSource>(new RenderedMidi(std::move(*opened), wav));
 }
+
+Result<std::unique_ptr<RenderSession>> RenderSession::Open(const RenderOptions& options, bool withSound) {
+  auto settingsFile = TomlSettingsStore::DefaultPath();
+  if (!settingsFile) return settingsFile.error();
+  auto fonts = MakeSystemFontEngine();
+  if (!fonts) return fonts.error();
+  return std::unique_ptr<RenderSession>(new RenderSession(options, *settingsFile, std::move(*fonts), withSound));
+}
+
+RenderSession::RenderSession(const RenderOptions& options, std::filesystem::path settingsFile,
+                             std::unique_ptr<FontEngine> fonts, bool withSound)
+    : store_(std::move(settingsFile)), fonts_(std::move(fonts)), codecs_(MakeSystemPictureCodecs()),
+      platform_({options.size, options.size, options.seed}),
+      track_(platform_.clock().Ticks()),  // the track starts with the run, whatever the seed
+      start_(platform_.clock().Ticks()) {
+  platform_.media().SetOpener(OpenRenderMedia);
+  if (withSound) platform_.media().SetSoundTrack(&track_);
+  run_ = std::make_unique<SaverRun>(FullScreenSaverRole(), platform_.Services(store_, *fonts_, codecs_),
+                                    platform_.window(), options.package);
+  // Time stands still while a transition's worker owns it.
+  platform_.loop().SetBusy([engine = &run_->engine()] { return engine->TransitionPending(); });
+}
+
+RenderSession::~RenderSession() { Finish(); }
+
+bool RenderSession::Start() {
+  if (run_->Start()) return true;
+  for (const auto& box : platform_.desktop().errorBoxes()) std::fprintf(stderr, "glimmerbox render: %s\n", box.text.c_str());
+  return false;
+}
+
+void RenderSession::Finish() {
+  if (!run_) return;
+  platform_.loop().SetAdvanceHook(nullptr);
+  run_->driver().ClosePlayer();
+  platform_.loop().SetBusy(nullptr);  // the engine goes with the run
+  run_.reset();
+}
+
+namespace {
+
+// With trace: a line per shown item, playlist entry started and clip ended, at its virtual time.
+void TraceShow(SlideshowDriver& driver, VirtualClock& clock, uint32_t start) {
+  driver.onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
+    std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
+  };
+  driver.onMelodyStarted = [&clock, start](int32_t melody) { std::printf("%u melody %d\n", clock.Ticks() - start, melody); };
+  driver.onClipEnded = [&clock, start](int32_t item) { std::printf("%u clip %d end\n", clock.Ticks() - start, item); };
+}
+
+}  // namespace
 
 int RunRender(const RenderOptions& options) {
   if (!options.video.empty()) return RunVideoExport(options);
@@ -129,69 +172,35 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(stderr, "glimmerbox render: cannot make %s: %s\n", PathText(options.outDir).c_str(), ec.message().c_str());
     return 1;
   }
-  auto settingsFile = TomlSettingsStore::DefaultPath();
-  auto fonts = MakeSystemFontEngine();
-  if (!settingsFile || !fonts) {
-    std::fprintf(stderr, "glimmerbox render: %s\n", (!settingsFile ? settingsFile.message() : fonts.message()).c_str());
+  auto opened = RenderSession::Open(options, !options.audio.empty());
+  if (!opened) {
+    std::fprintf(stderr, "glimmerbox render: %s\n", opened.message().c_str());
     return 1;
   }
-  TomlSettingsStore store(*settingsFile);
-  HeadlessServices platform({options.size, options.size, options.seed});
-  const PictureCodecs codecs = MakeSystemPictureCodecs();
-  SaverServices services = platform.Services(store, **fonts, codecs);
-  VirtualClock& clock = platform.clock();
-  HeadlessEventLoop& loop = platform.loop();
-  HeadlessWindow& window = platform.window();
-  SoundTrack track(clock.Ticks());  // the track starts with the run, whatever the seed
-  platform.media().SetOpener(OpenRenderMedia);
-  if (!options.audio.empty()) platform.media().SetSoundTrack(&track);
-
-  const uint32_t start = clock.Ticks();
-  FrameWriter frames(options, start, window.screen());
+  RenderSession& session = **opened;
+  HeadlessEventLoop& loop = session.loop();
+  const uint32_t start = session.start();
+  FrameWriter frames(options, start, session.platform().window().screen());
   // Whenever time moves, the screen has been still since the last move: the frames due meanwhile
   // show it.
   loop.SetAdvanceHook([&frames](uint32_t, uint32_t to) { frames.CaptureBefore(to); });
+  if (options.trace) TraceShow(session.driver(), session.clock(), start);
+  loop.At(start + static_cast<uint32_t>(options.seconds * 1000), [&loop] { loop.RequestQuit(); });
 
   int status = 0;
-  {
-    TransitionEngine engine(loop.mainThread(), clock);
-    loop.SetBusy([&engine] { return engine.TransitionPending(); });
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, engine,
-                   options.package, window);
-    if (options.trace) {
-      main.driver().onItemShown = [&clock, start](int32_t item, int32_t effect, int32_t steps) {
-        std::printf("%u %d %d %d\n", clock.Ticks() - start, item, effect, steps);
-      };
-      main.driver().onMelodyStarted = [&clock, start](int32_t melody) {
-        std::printf("%u melody %d\n", clock.Ticks() - start, melody);
-      };
-      main.driver().onClipEnded = [&clock, start](int32_t item) {
-        std::printf("%u clip %d end\n", clock.Ticks() - start, item);
-      };
-    }
-    loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
-    loop.At(start + static_cast<uint32_t>(options.seconds * 1000), [&loop] { loop.RequestQuit(); });
-    if (main.Start()) {
-      window.Show();
-      loop.Run();
-    } else {
-      // The cause is on stderr already; the box a user would have seen follows it.
-      for (const auto& box : platform.desktop().errorBoxes()) std::fprintf(stderr, "glimmerbox render: %s\n", box.text.c_str());
-      status = 1;
-    }
-    frames.CaptureUpTo(clock.Ticks());
-    loop.SetAdvanceHook(nullptr);
-    // What still plays at the end of the run goes into the track as far as it was heard.
-    main.driver().ClosePlayer();
-    loop.SetBusy(nullptr);  // the engine goes with this block
+  if (session.Start()) {
+    loop.Run();
+  } else {
+    status = 1;
   }
+  frames.CaptureUpTo(session.clock().Ticks());
+  session.Finish();
   if (!options.audio.empty()) {
-    if (Status written = track.WriteWav(options.audio, static_cast<uint32_t>(options.seconds * 1000)); !written) {
+    if (Status written = session.track().WriteWav(options.audio, static_cast<uint32_t>(options.seconds * 1000)); !written) {
       std::fprintf(stderr, "glimmerbox render: %s\n", written.message().c_str());
       status = 1;
     }
   }
-  RemoveTempDir();
   if (frames.failed()) status = 1;
   return status;
 }

@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "app/saver_run.h"
 #include "base/geometry.h"
 #include "base/result.h"
 #include "backends/headless/headless_media_player.h"
+#include "backends/headless/headless_services.h"
+#include "settings/toml_settings_store.h"
+#include "text/font_engine.h"
+#include "codec/picture_codecs.h"
 
 namespace gb {
 
@@ -42,6 +47,44 @@ int RunRender(const RenderOptions& options);
 
 // The run's media as the headless player decodes them: FFmpeg, with MIDI files synthesised first.
 Result<std::unique_ptr<MediaSource>> OpenRenderMedia(const std::filesystem::path& file);
+
+// The headless run both renders share: the user's settings, the system's glyphs and decoders, the
+// headless back end at the options' size with the virtual clock started at their seed, the run's
+// media decoded by FFmpeg (into its sound track, withSound), and the saver role of the package.
+class RenderSession {
+ public:
+  // Fails when the settings file's place or the system's fonts cannot be had.
+  static Result<std::unique_ptr<RenderSession>> Open(const RenderOptions& options, bool withSound);
+  ~RenderSession();
+  RenderSession(const RenderSession&) = delete;
+  RenderSession& operator=(const RenderSession&) = delete;
+
+  // Starts the saver role. False when it ended at once: the cause is on stderr, followed by the
+  // box a user would have seen.
+  bool Start();
+  // After the loop: time moving shows no more frames, and what still plays goes into the track as
+  // far as it was heard; then the run ends.
+  void Finish();
+
+  HeadlessServices& platform() { return platform_; }
+  HeadlessEventLoop& loop() { return platform_.loop(); }
+  VirtualClock& clock() { return platform_.clock(); }
+  SlideshowDriver& driver() { return run_->driver(); }
+  SoundTrack& track() { return track_; }
+  uint32_t start() const { return start_; }  // the clock's tick at the run's start
+
+ private:
+  RenderSession(const RenderOptions& options, std::filesystem::path settingsFile, std::unique_ptr<FontEngine> fonts,
+                bool withSound);
+
+  TomlSettingsStore store_;
+  std::unique_ptr<FontEngine> fonts_;
+  const PictureCodecs codecs_;
+  HeadlessServices platform_;
+  SoundTrack track_;
+  uint32_t start_;
+  std::unique_ptr<SaverRun> run_;
+};
 
 // `render --video`: the run encoded into options.video (video_run.cpp). Returns the exit status.
 int RunVideoExport(const RenderOptions& options);

@@ -8,17 +8,11 @@
 #include <optional>
 
 #include "app/video_export.h"
-#include "frame/ss_window.h"
 #include "backends/ffmpeg/ffmpeg_encoder.h"
-#include "backends/headless/headless_services.h"
 #include "platform/program.h"
-#include "platform/system_dirs.h"
 #include "render_run.h"
-#include "settings/toml_settings_store.h"
 #include "slideshow/item_renderer.h"
 #include "slideshow/slideshow_order.h"
-#include "text/font_engine.h"
-#include "trans/trans.h"
 
 namespace gb {
 
@@ -177,12 +171,12 @@ int RunVideoExport(const RenderOptions& options) {
     Report(settings.message());
     return 2;
   }
-  auto settingsFile = TomlSettingsStore::DefaultPath();
-  auto fonts = MakeSystemFontEngine();
-  if (!settingsFile || !fonts) {
-    Report(!settingsFile ? settingsFile.message() : fonts.message());
+  auto opened = RenderSession::Open(options, true);
+  if (!opened) {
+    Report(opened.message());
     return 1;
   }
+  RenderSession& session = **opened;
   StopOnSignal stop;
   Result<std::unique_ptr<VideoExport>> out = VideoExport::Start(options.video, *settings, OpenFfmpegEncoder);
   if (!out) {
@@ -192,74 +186,51 @@ int RunVideoExport(const RenderOptions& options) {
   VideoExport& video = **out;
   const auto began = std::chrono::steady_clock::now();
 
-  TomlSettingsStore store(*settingsFile);
-  HeadlessServices platform({options.size, options.size, options.seed});
-  const PictureCodecs codecs = MakeSystemPictureCodecs();
-  SaverServices services = platform.Services(store, **fonts, codecs);
-  VirtualClock& clock = platform.clock();
-  HeadlessEventLoop& loop = platform.loop();
-  HeadlessWindow& window = platform.window();
-  SoundTrack track(clock.Ticks());
-  platform.media().SetOpener(OpenRenderMedia);
-  platform.media().SetSoundTrack(&track);
-
-  const uint32_t start = clock.Ticks();
+  HeadlessEventLoop& loop = session.loop();
+  const uint32_t start = session.start();
   const bool wholeShow = options.seconds <= 0;
   const double lengthMs = options.seconds * 1000;
-  ExportFeed feed(video, window.headlessScreen(), track, platform.media(), start, options.fps);
+  ExportFeed feed(video, session.platform().window().headlessScreen(), session.track(), session.platform().media(), start,
+                  options.fps);
   if (!wholeShow) feed.SetLimit(static_cast<int64_t>(options.seconds * options.fps));
   ExportProgress progress(StderrIsTerminal(), stderr);
   bool stopped = false;
 
+  ShowPass pass(loop, session.driver());
+  if (wholeShow) session.driver().onItemStarted = [&pass](int32_t item) { pass.ItemStarted(item); };
+  loop.SetAdvanceHook([&](uint32_t, uint32_t to) {
+    // Nothing after the show's end, however far a transition of the next item moves time.
+    if (pass.end()) feed.SetLimit(feed.FramesBefore(*pass.end()));
+    feed.CaptureBefore(to);
+    const double done = wholeShow ? pass.Fraction(to) : (to - start) / lengthMs;
+    progress.Update(done, feed.frames());
+    if ((stop.asked() || video.failed()) && !stopped) {
+      stopped = true;
+      loop.RequestQuit();
+    }
+  });
+  if (!wholeShow) loop.At(start + static_cast<uint32_t>(lengthMs), [&loop] { loop.RequestQuit(); });
   int status = 0;
-  {
-    TransitionEngine engine(loop.mainThread(), clock);
-    loop.SetBusy([&engine] { return engine.TransitionPending(); });
-    TSSWindow main(RoleChoice{Role::Saver, std::nullopt, false, 'S', {}, std::nullopt, {}}, services, engine,
-                   options.package, window);
-    ShowPass pass(loop, main.driver());
-    if (wholeShow) main.driver().onItemStarted = [&pass](int32_t item) { pass.ItemStarted(item); };
-    loop.SetAdvanceHook([&](uint32_t, uint32_t to) {
-      // Nothing after the show's end, however far a transition of the next item moves time.
-      if (pass.end()) feed.SetLimit(feed.FramesBefore(*pass.end()));
-      feed.CaptureBefore(to);
-      const double done = wholeShow ? pass.Fraction(to) : (to - start) / lengthMs;
-      progress.Update(done, feed.frames());
-      if ((stop.asked() || video.failed()) && !stopped) {
-        stopped = true;
-        loop.RequestQuit();
-      }
-    });
-    loop.SetQuitRequestHandler([&main] { main.QuitRequested(); });
-    if (!wholeShow) loop.At(start + static_cast<uint32_t>(lengthMs), [&loop] { loop.RequestQuit(); });
-    if (!main.Start()) {
-      // The cause is on stderr already; the box a user would have seen follows it.
-      for (const auto& box : platform.desktop().errorBoxes()) Report(box.text);
-      status = 1;
-    } else if (wholeShow && pass.empty()) {
-      Report("the show has no items to export; give its length with --seconds");
-      status = 1;
-    } else {
-      window.Show();
-      loop.Run();
-    }
-    if (wholeShow && pass.end()) {
-      feed.SetLimit(feed.FramesBefore(*pass.end()));
-      feed.CaptureBefore(*pass.end());
-    } else if (!wholeShow) {
-      feed.CaptureUpTo(clock.Ticks());
-    } else if (status == 0 && !stopped) {
-      Report("the show ended before every item was shown");
-      status = 1;
-    }
-    loop.SetAdvanceHook(nullptr);
-    // What still plays at the end of the run goes into the track as far as it was heard.
-    main.driver().ClosePlayer();
-    loop.SetBusy(nullptr);  // the engine goes with this block
+  if (!session.Start()) {
+    status = 1;
+  } else if (wholeShow && pass.empty()) {
+    Report("the show has no items to export; give its length with --seconds");
+    status = 1;
+  } else {
+    loop.Run();
   }
+  if (wholeShow && pass.end()) {
+    feed.SetLimit(feed.FramesBefore(*pass.end()));
+    feed.CaptureBefore(*pass.end());
+  } else if (!wholeShow) {
+    feed.CaptureUpTo(session.clock().Ticks());
+  } else if (status == 0 && !stopped) {
+    Report("the show ended before every item was shown");
+    status = 1;
+  }
+  session.Finish();
   progress.Done();
   feed.FinishSound();
-  RemoveTempDir();
   const double composing = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   if (stop.asked()) {
     Report("stopped; nothing written");
