@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gio/gio.h>
 #undef Status  // Xlib's macro; ours is a type
 
@@ -37,8 +38,7 @@ class IdleX11Test : public ::testing::Test {
     std::vector<std::string> env = extraEnvironment_;
     env.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
     watcher_ = std::make_unique<Child>(
-        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--seconds", "2"}, env,
-        output_);
+        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", Saver(), "--seconds", "2"}, env, output_);
     // The watcher has taken the bus name once it is serving.
     ASSERT_TRUE(WaitFor([] { return std::system("gdbus call --session --dest org.freedesktop.ScreenSaver "
                                                 "--object-path /ScreenSaver --method "
@@ -51,6 +51,7 @@ class IdleX11Test : public ::testing::Test {
   }
   // Services the session has before the watcher starts.
   virtual void PrepareSession() {}
+  virtual std::string Saver() { return (scratch_ / "saver").string(); }
   std::string Output() const { return ReadFile(output_); }
   std::vector<int64_t> Starts() const { return SaverStarts(log_); }
   // Waits for start number `n` (1-based); its time, or 0.
@@ -214,6 +215,58 @@ TEST_F(IdleX11Test, UnderAWaylandSessionXWaylandsCountIsNotUsed) {
   EXPECT_NE(ReadFile(status).find("not available: X11 MIT-SCREEN-SAVER: a Wayland session"), std::string::npos)
       << ReadFile(status);
   EXPECT_NE(ReadFile(status).find("idle source: none"), std::string::npos) << ReadFile(status);
+}
+
+// The demo saver as the watcher starts it: it covers the screen (the root window is pure green,
+// which its pictures never are) and a key ends it. Xvfb runs no window manager: SDL places the
+// full-screen window itself.
+class IdleX11DemoSaverTest : public IdleX11Test {
+ protected:
+  void PrepareSession() override {
+    if (!fs::exists(GB_DEMO_SAVER)) GTEST_SKIP() << "the demo saver is not built (" << GB_DEMO_SAVER << ")";
+    display_ = XOpenDisplay(x_.display().c_str());
+    ASSERT_TRUE(display_);
+    ::Window root = DefaultRootWindow(display_);
+    XSetWindowBackground(display_, root, 0x00FF00);
+    XClearWindow(display_, root);
+    XSync(display_, False);
+    ASSERT_GT(GreenShare(), 0.99) << "the root window is not the colour the test set";
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") + std::string(":") : "";
+    // The display libraries keep a few allocations until exit, which the leak checker would report.
+    extraEnvironment_.push_back("ASAN_OPTIONS=" + asan + "detect_leaks=0");
+  }
+  void TearDown() override {
+    IdleX11Test::TearDown();
+    if (display_) XCloseDisplay(display_);
+  }
+  std::string Saver() override { return GB_DEMO_SAVER; }
+  // The share of the screen's pixels that are the root window's pure green.
+  double GreenShare() {
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &a);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long green = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) green += (XGetPixel(image, x, y) & 0xFFFFFF) == 0x00FF00;
+    XDestroyImage(image);
+    return static_cast<double>(green) / (static_cast<double>(a.width) * a.height);
+  }
+  bool SaverRuns() { return RunsBelow(watcher_->pid(), GB_DEMO_SAVER); }
+
+  Display* display_ = nullptr;
+};
+
+TEST_F(IdleX11DemoSaverTest, TheSaverItStartsCoversTheScreenAndAKeyEndsIt) {
+  ASSERT_TRUE(WaitFor([&] { return SaverRuns(); }, 8000)) << "the saver did not start";
+  // Its first frame takes a while on a loaded machine (the demo is an ASan build in the tests).
+  double green = 1;
+  WaitFor([&] { return (green = GreenShare()) >= 0 && green < 0.001; }, 15'000);
+  EXPECT_LT(green, 0.001) << "the saver does not cover the screen";
+  EXPECT_TRUE(SaverRuns()) << "the saver ended by itself";
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !SaverRuns(); }, 5000)) << "a key did not end the saver";
+  EXPECT_TRUE(WaitFor([&] { return GreenShare() > 0.99; }, 5000)) << "the saver's window stayed";
 }
 
 // Holds the watcher only asks about: logind's locked hint (on the system bus) and GNOME's session
