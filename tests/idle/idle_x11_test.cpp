@@ -269,6 +269,44 @@ TEST_F(IdleX11DemoSaverTest, TheSaverItStartsCoversTheScreenAndAKeyEndsIt) {
   EXPECT_TRUE(WaitFor([&] { return GreenShare() > 0.99; }, 5000)) << "the saver's window stayed";
 }
 
+// An X server without MIT-SCREEN-SAVER: the SYNC extension's IDLETIME counter is the source, with
+// the same timing.
+TEST(IdleX11SyncTest, WithoutMitScreenSaverTheSyncIdleTimeCounterStartsTheSaver) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!HasProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  std::string display;
+  for (int n = 100 + getpid() % 700, tries = 0; tries < 100 && display.empty(); ++n, ++tries) {
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      display = ":" + std::to_string(n);
+  }
+  ASSERT_FALSE(display.empty()) << "no free display number";
+  ScratchDir scratch;
+  Child server({"Xvfb", display, "-extension", "MIT-SCREEN-SAVER", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                "640x480x24"},
+               {}, scratch / "xvfb.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10'000))
+      << ReadFile(scratch / "xvfb.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fs::path log = scratch / "starts.log", stop = scratch / "stop";
+  MakeLoggingSaver(scratch / "saver", log, stop);
+  std::vector<std::string> env{"DISPLAY=" + display, "XDG_CONFIG_HOME=" + (scratch / "config").string()};
+  Child status({GB_IDLE_PROGRAM, "--saver", (scratch / "saver").string(), "--status"}, env, scratch / "status.txt");
+  EXPECT_EQ(status.Wait(), 0) << ReadFile(scratch / "status.txt");
+  EXPECT_NE(ReadFile(scratch / "status.txt").find("idle source: X11 SYNC IDLETIME"), std::string::npos)
+      << ReadFile(scratch / "status.txt");
+
+  Child watcher({GB_IDLE_PROGRAM, "--saver", (scratch / "saver").string(), "--seconds", "2"}, env, scratch / "out.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_EQ(std::system(("DISPLAY=" + display + " xdotool mousemove_relative -- 1 1").c_str()), 0);
+  int64_t input = NowMs();
+  ASSERT_TRUE(WaitFor([&] { return !SaverStarts(log).empty(); }, 4000)) << ReadFile(scratch / "out.txt");
+  int64_t start = SaverStarts(log)[0];
+  EXPECT_GE(start - input, kTimeout - 50);  // the input reached the server a moment before `input`
+  EXPECT_LE(start - input, kTimeout + kLate);
+  WriteFile(stop, "");
+}
+
 // Holds the watcher only asks about: logind's locked hint (on the system bus) and GNOME's session
 // inhibit flag (on the session bus), each served by a stand-in the test controls.
 struct AskedHold {
