@@ -161,6 +161,39 @@ TEST_F(IdleX11Test, AnInhibitorOnTheBusHoldsTheSaverUntilReleased) {
   g_object_unref(other);
 }
 
+// The rest of the interface on the bus: a client's SimulateUserActivity restarts the count as
+// input would, and the times follow the idle moment and the saver's start.
+TEST_F(IdleX11Test, TheBusAnswersTimesAndSimulatedActivityRestartsTheCount) {
+  GDBusConnection* player = Connect();
+  ASSERT_TRUE(player);
+  auto seconds = [&](const char* method) {
+    uint32_t value = 99;
+    if (GVariant* reply = Call(player, method, nullptr)) {
+      g_variant_get(reply, "(u)", &value);
+      g_variant_unref(reply);
+    }
+    return value;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(seconds("GetSessionIdleTime"), 0u) << "not idle yet";
+  if (GVariant* r = Call(player, "SimulateUserActivity", nullptr)) g_variant_unref(r);
+  int64_t simulated = NowMs();
+  int64_t start = AwaitStart(1, 4000);
+  ASSERT_NE(start, 0) << "no start";
+  EXPECT_GE(start - simulated, kTimeout - 50);
+  EXPECT_LE(start - simulated, kTimeout + kLate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_TRUE(Active(player));
+  // 1.3 s after the start (2 s allows for a slow answer on a loaded machine); the idle time counts
+  // from the last input, the timeout before the start.
+  uint32_t active = seconds("GetActiveTime"), idle = seconds("GetSessionIdleTime");
+  EXPECT_TRUE(active >= 1 && active <= 2) << active;
+  EXPECT_TRUE(idle >= 3 && idle <= 4) << idle;
+  EndSaver();
+  EXPECT_TRUE(WaitFor([&] { return !Active(player); }, 1000));
+  g_object_unref(player);
+}
+
 TEST_F(IdleX11Test, AClientLeavingTheBusReleasesItsInhibitor) {
   GDBusConnection* player = Connect();
   ASSERT_TRUE(player);
