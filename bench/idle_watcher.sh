@@ -3,12 +3,14 @@
 # start latency from the idle moment to the saver's start (median of 5), on X11 (Xvfb, the
 # MIT-SCREEN-SAVER source) and on sway headless (org_kde_kwin_idle); the waiting figures also on
 # KWin (ext-idle-notify-v1) and mutter (GNOME's idle monitor), which take no injected input.
-# Usage: idle_watcher.sh GLIMMERBOX_IDLE MAKE_STAND_IN_SAVER [WAIT_SECONDS]
+# Usage: idle_watcher.sh GLIMMERBOX_IDLE MAKE_STAND_IN_SAVER [WAIT_SECONDS [DEMO_SAVER]]
 #   GLIMMERBOX_IDLE: a Release build's program; MAKE_STAND_IN_SAVER: tests/idle's helper.
 # The latency is measured to the saver process's start (the stand-in logs it at once): the
-# watcher's part of the way to the first frame; the saver's own start-up comes on top of it.
+# watcher's part of the way to the first frame. Given a Release build's demo saver, the latency
+# from the idle moment to its first frame on the screen (it says when, GLIMMERBOX_REPORT_FIRST_ITEM)
+# is measured too, five times, each saver ended by a key.
 set -euo pipefail
-idle=$(realpath "$1") make_saver=$(realpath "$2") wait_s=${3:-60}
+idle=$(realpath "$1") make_saver=$(realpath "$2") wait_s=${3:-60} demo=${4:+$(realpath "$4")}
 user=glimmerbox-test
 work=$(mktemp -d /tmp/gbidle-bench.XXXXXX)
 chmod 755 "$work"
@@ -77,6 +79,32 @@ measure() {
   echo "$name: start latency after the idle moment (ms): ${latencies[*]}; median $(printf '%s\n' "${latencies[@]}" | median)"
 }
 
+# measure_first_frame NAME INPUT_COMMAND KEY_COMMAND RUN_PREFIX...: idle moment -> the demo's first
+# frame, five times.
+measure_first_frame() {
+  [ -n "$demo" ] || return 0
+  local name=$1 input=$2 key=$3
+  shift 3
+  "$@" GLIMMERBOX_REPORT_FIRST_ITEM=1 "$idle" --saver "$demo" --seconds 2 2>"$work/frame.txt" &
+  pids+=("$!")
+  sleep 1
+  local pid=$(pgrep -n -f "^$idle --saver $demo")
+  local latencies=()
+  for i in 1 2 3 4 5; do
+    eval "$input"
+    local typed=$(now_ms)
+    for _ in $(seq 1000); do [ "$(grep -c 'first item at' "$work/frame.txt")" -ge "$i" ] && break; sleep 0.01; done
+    local said=$(grep 'first item at' "$work/frame.txt" | sed -n "${i}s/.*first item at \([0-9]*\) us.*/\1/p")
+    [ -n "$said" ] || { cat "$work/frame.txt"; echo "$name: no first frame"; exit 1; }
+    latencies+=($((said / 1000 - typed - 2000)))
+    sleep 0.5
+    eval "$key"
+    sleep 1
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$name: idle moment -> the demo's first frame (ms): ${latencies[*]}; median $(printf '%s\n' "${latencies[@]}" | median)"
+}
+
 # X11
 display=""
 for n in $(seq 611 660); do
@@ -86,7 +114,8 @@ Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=("$!")
 sleep 1
 ( export DISPLAY=$display; unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-  measure X11 "xdotool mousemove_relative -- 1 1" env XDG_CONFIG_HOME="$work/config" )
+  measure X11 "xdotool mousemove_relative -- 1 1" env XDG_CONFIG_HOME="$work/config"
+  measure_first_frame X11 "xdotool mousemove_relative -- 1 1" "xdotool key Escape" env XDG_CONFIG_HOME="$work/config" )
 
 # The compositors, headless, as an ordinary user when run as root
 as_user=()
@@ -124,6 +153,8 @@ start_compositor() {
 if command -v sway >/dev/null && start_compositor sway no env WLR_BACKENDS=headless WLR_RENDERER=pixman \
      WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.conf"; then
   measure sway "${as_user[*]} ${session[*]} wtype x" "${as_user[@]}" "${session[@]}"
+  measure_first_frame sway "${as_user[*]} ${session[*]} wtype x" "${as_user[*]} ${session[*]} wtype -k Escape" \
+    "${as_user[@]}" "${session[@]}"
 fi
 # KWin (ext-idle-notify-v1) and mutter (GNOME's idle monitor on the session bus) take no
 # virtual keyboard: the waiting figures only. KWin runs from a plain copy: the installed one

@@ -305,8 +305,12 @@ TEST_P(IdleWaylandTest, TheSaverItStartsCoversTheOutputAndAKeyEndsIt) {
   EXPECT_LT(green, 0.001) << "the saver does not cover the output: " << shot;
   EXPECT_TRUE(RunsBelow(watcher, GB_DEMO_SAVER)) << "the saver ended by itself";
 
-  Type();
-  EXPECT_TRUE(WaitFor([&] { return !RunsBelow(watcher, GB_DEMO_SAVER); }, 5000)) << "a key did not end the saver";
+  // The headless seat has a keyboard only while wtype's virtual one exists: a client binds it only
+  // after the compositor says so, and keys typed before that reach no one (it happened in 2 of 3
+  // runs). wtype waits with its keyboard in place before it presses the key.
+  ASSERT_EQ(RunAsUser({"wtype", "-s", "2000", "-k", "Escape"}, scratch_ / "wtype.txt"), 0) << ReadFile(scratch_ / "wtype.txt");
+  // Up to 10 s: the ASan build ends slowly on a loaded machine.
+  EXPECT_TRUE(WaitFor([&] { return !RunsBelow(watcher, GB_DEMO_SAVER); }, 10'000)) << "a key did not end the saver";
   EXPECT_TRUE(WaitFor([&] { return greenShare() > 0.9; }, 5000)) << "the saver's window stayed";
 }
 
