@@ -121,7 +121,10 @@ class IdleWaylandTest : public ::testing::TestWithParam<Compositor> {
     }
     sessionStart_ = NowMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its globals and bus names come up
-    if (Have("wayland-info")) {
+    // Asked only where the test needs the answer (an idle source to expect, a screen to copy):
+    // mutter counts idleness from its own start, and the first case's bounds leave no room for
+    // the second wayland-info takes on a loaded machine.
+    if ((!c.source || c.typing) && Have("wayland-info")) {
       RunAsUser({"wayland-info"}, scratch_ / "globals.txt");
       globals_ = ReadFile(scratch_ / "globals.txt");
     }
