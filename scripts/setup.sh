@@ -34,7 +34,8 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   openbox weston xwayland
   # The idle watcher's tests: a session bus, and the compositors and input tools they run.
-  dbus dbus-daemon sway wtype kwin-wayland mutter
+  # (grim: sway's screenshots; wayland-utils: wayland-info, which names wayfire's protocols; swaybg)
+  dbus dbus-daemon sway swaybg wtype grim kwin-wayland mutter wayfire wayland-utils
   wine32:i386
   # Wine's media control plays MP3, WMA and WMV through GStreamer, with the plug-ins of the
   # program's architecture (MP3: good; ASF/WMV: ugly; WMA/WMV: libav). The i386 ones install beside

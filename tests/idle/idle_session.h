@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,28 @@ class SessionBus {
   pid_t pid_ = -1;
   std::string address_;
 };
+
+// Whether a process whose command line starts with `program` runs below process `ancestor`.
+bool RunsBelow(pid_t ancestor, const std::string& program) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = ReadFile(entry.path() / "cmdline");
+    if (command.rfind(program + '\0', 0) != 0) continue;
+    for (pid_t pid = std::stoi(name); pid > 1;) {
+      std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+      size_t close = stat.rfind(')');
+      if (close == std::string::npos) break;
+      char state = 0;
+      int parent = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || state == 'Z') break;
+      if (parent == ancestor) return true;
+      pid = parent;
+    }
+  }
+  return false;
+}
 
 // Waits until `done()` or the deadline; true when done.
 template <typename Fn>

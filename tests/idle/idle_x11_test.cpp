@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gio/gio.h>
 #undef Status  // Xlib's macro; ours is a type
 
@@ -37,8 +38,7 @@ class IdleX11Test : public ::testing::Test {
     std::vector<std::string> env = extraEnvironment_;
     env.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
     watcher_ = std::make_unique<Child>(
-        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", (scratch_ / "saver").string(), "--seconds", "2"}, env,
-        output_);
+        std::vector<std::string>{GB_IDLE_PROGRAM, "--saver", Saver(), "--seconds", "2"}, env, output_);
     // The watcher has taken the bus name once it is serving.
     ASSERT_TRUE(WaitFor([] { return std::system("gdbus call --session --dest org.freedesktop.ScreenSaver "
                                                 "--object-path /ScreenSaver --method "
@@ -51,6 +51,7 @@ class IdleX11Test : public ::testing::Test {
   }
   // Services the session has before the watcher starts.
   virtual void PrepareSession() {}
+  virtual std::string Saver() { return (scratch_ / "saver").string(); }
   std::string Output() const { return ReadFile(output_); }
   std::vector<int64_t> Starts() const { return SaverStarts(log_); }
   // Waits for start number `n` (1-based); its time, or 0.
@@ -160,6 +161,39 @@ TEST_F(IdleX11Test, AnInhibitorOnTheBusHoldsTheSaverUntilReleased) {
   g_object_unref(other);
 }
 
+// The rest of the interface on the bus: a client's SimulateUserActivity restarts the count as
+// input would, and the times follow the idle moment and the saver's start.
+TEST_F(IdleX11Test, TheBusAnswersTimesAndSimulatedActivityRestartsTheCount) {
+  GDBusConnection* player = Connect();
+  ASSERT_TRUE(player);
+  auto seconds = [&](const char* method) {
+    uint32_t value = 99;
+    if (GVariant* reply = Call(player, method, nullptr)) {
+      g_variant_get(reply, "(u)", &value);
+      g_variant_unref(reply);
+    }
+    return value;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(seconds("GetSessionIdleTime"), 0u) << "not idle yet";
+  if (GVariant* r = Call(player, "SimulateUserActivity", nullptr)) g_variant_unref(r);
+  int64_t simulated = NowMs();
+  int64_t start = AwaitStart(1, 4000);
+  ASSERT_NE(start, 0) << "no start";
+  EXPECT_GE(start - simulated, kTimeout - 50);
+  EXPECT_LE(start - simulated, kTimeout + kLate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_TRUE(Active(player));
+  // 1.3 s after the start (2 s allows for a slow answer on a loaded machine); the idle time counts
+  // from the last input, the timeout before the start.
+  uint32_t active = seconds("GetActiveTime"), idle = seconds("GetSessionIdleTime");
+  EXPECT_TRUE(active >= 1 && active <= 2) << active;
+  EXPECT_TRUE(idle >= 3 && idle <= 4) << idle;
+  EndSaver();
+  EXPECT_TRUE(WaitFor([&] { return !Active(player); }, 1000));
+  g_object_unref(player);
+}
+
 TEST_F(IdleX11Test, AClientLeavingTheBusReleasesItsInhibitor) {
   GDBusConnection* player = Connect();
   ASSERT_TRUE(player);
@@ -214,6 +248,96 @@ TEST_F(IdleX11Test, UnderAWaylandSessionXWaylandsCountIsNotUsed) {
   EXPECT_NE(ReadFile(status).find("not available: X11 MIT-SCREEN-SAVER: a Wayland session"), std::string::npos)
       << ReadFile(status);
   EXPECT_NE(ReadFile(status).find("idle source: none"), std::string::npos) << ReadFile(status);
+}
+
+// The demo saver as the watcher starts it: it covers the screen (the root window is pure green,
+// which its pictures never are) and a key ends it. Xvfb runs no window manager: SDL places the
+// full-screen window itself.
+class IdleX11DemoSaverTest : public IdleX11Test {
+ protected:
+  void PrepareSession() override {
+    if (!fs::exists(GB_DEMO_SAVER)) GTEST_SKIP() << "the demo saver is not built (" << GB_DEMO_SAVER << ")";
+    display_ = XOpenDisplay(x_.display().c_str());
+    ASSERT_TRUE(display_);
+    ::Window root = DefaultRootWindow(display_);
+    XSetWindowBackground(display_, root, 0x00FF00);
+    XClearWindow(display_, root);
+    XSync(display_, False);
+    ASSERT_GT(GreenShare(), 0.99) << "the root window is not the colour the test set";
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") + std::string(":") : "";
+    // The display libraries keep a few allocations until exit, which the leak checker would report.
+    extraEnvironment_.push_back("ASAN_OPTIONS=" + asan + "detect_leaks=0");
+  }
+  void TearDown() override {
+    IdleX11Test::TearDown();
+    if (display_) XCloseDisplay(display_);
+  }
+  std::string Saver() override { return GB_DEMO_SAVER; }
+  // The share of the screen's pixels that are the root window's pure green.
+  double GreenShare() {
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &a);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long green = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) green += (XGetPixel(image, x, y) & 0xFFFFFF) == 0x00FF00;
+    XDestroyImage(image);
+    return static_cast<double>(green) / (static_cast<double>(a.width) * a.height);
+  }
+  bool SaverRuns() { return RunsBelow(watcher_->pid(), GB_DEMO_SAVER); }
+
+  Display* display_ = nullptr;
+};
+
+TEST_F(IdleX11DemoSaverTest, TheSaverItStartsCoversTheScreenAndAKeyEndsIt) {
+  ASSERT_TRUE(WaitFor([&] { return SaverRuns(); }, 8000)) << "the saver did not start";
+  // Its first frame takes a while on a loaded machine (the demo is an ASan build in the tests).
+  double green = 1;
+  WaitFor([&] { return (green = GreenShare()) >= 0 && green < 0.001; }, 15'000);
+  EXPECT_LT(green, 0.001) << "the saver does not cover the screen";
+  EXPECT_TRUE(SaverRuns()) << "the saver ended by itself";
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !SaverRuns(); }, 5000)) << "a key did not end the saver";
+  EXPECT_TRUE(WaitFor([&] { return GreenShare() > 0.99; }, 5000)) << "the saver's window stayed";
+}
+
+// An X server without MIT-SCREEN-SAVER: the SYNC extension's IDLETIME counter is the source, with
+// the same timing.
+TEST(IdleX11SyncTest, WithoutMitScreenSaverTheSyncIdleTimeCounterStartsTheSaver) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!HasProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  std::string display;
+  for (int n = 100 + getpid() % 700, tries = 0; tries < 100 && display.empty(); ++n, ++tries) {
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      display = ":" + std::to_string(n);
+  }
+  ASSERT_FALSE(display.empty()) << "no free display number";
+  ScratchDir scratch;
+  Child server({"Xvfb", display, "-extension", "MIT-SCREEN-SAVER", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                "640x480x24"},
+               {}, scratch / "xvfb.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10'000))
+      << ReadFile(scratch / "xvfb.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fs::path log = scratch / "starts.log", stop = scratch / "stop";
+  MakeLoggingSaver(scratch / "saver", log, stop);
+  std::vector<std::string> env{"DISPLAY=" + display, "XDG_CONFIG_HOME=" + (scratch / "config").string()};
+  Child status({GB_IDLE_PROGRAM, "--saver", (scratch / "saver").string(), "--status"}, env, scratch / "status.txt");
+  EXPECT_EQ(status.Wait(), 0) << ReadFile(scratch / "status.txt");
+  EXPECT_NE(ReadFile(scratch / "status.txt").find("idle source: X11 SYNC IDLETIME"), std::string::npos)
+      << ReadFile(scratch / "status.txt");
+
+  Child watcher({GB_IDLE_PROGRAM, "--saver", (scratch / "saver").string(), "--seconds", "2"}, env, scratch / "out.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_EQ(std::system(("DISPLAY=" + display + " xdotool mousemove_relative -- 1 1").c_str()), 0);
+  int64_t input = NowMs();
+  ASSERT_TRUE(WaitFor([&] { return !SaverStarts(log).empty(); }, 4000)) << ReadFile(scratch / "out.txt");
+  int64_t start = SaverStarts(log)[0];
+  EXPECT_GE(start - input, kTimeout - 50);  // the input reached the server a moment before `input`
+  EXPECT_LE(start - input, kTimeout + kLate);
+  WriteFile(stop, "");
 }
 
 // Holds the watcher only asks about: logind's locked hint (on the system bus) and GNOME's session

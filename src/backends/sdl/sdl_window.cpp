@@ -43,9 +43,21 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::CreateFullScreen(SdlEventLoop& loo
   SDL_Window* w = SDL_CreateWindow("Screen Saver", bounds.x, bounds.y, bounds.w, bounds.h, flags);
   if (!w) return Fail(std::string("cannot create the saver window: ") + SDL_GetError());
   std::unique_ptr<SdlWindow> window(new SdlWindow(loop, w, false));
+  window->MarkFullScreenBeforeMap();
   window->grabInput_ = displayIndex == 0;
   window->Resize(bounds.w, bounds.h);
   return window;
+}
+
+// SDL asks an X11 window manager for full screen only once the window is mapped, by a message.
+// A window manager may have placed the window as an ordinary one by then, and weston's window
+// manager for XWayland keeps it so: the window showed as a plain window below weston's panel.
+// The state set on the window before it is mapped is what every window manager reads at the map.
+void SdlWindow::MarkFullScreenBeforeMap() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  X11SetFullScreenStateBeforeMap(info.info.x11.display, info.info.x11.window);
 }
 
 Result<std::unique_ptr<SdlWindow>> SdlWindow::CreateForeign(SdlEventLoop& loop, uint64_t nativeWindow) {

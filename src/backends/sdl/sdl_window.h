@@ -63,6 +63,7 @@ class SdlWindow final : public Window, public Screen {
 
  private:
   SdlWindow(SdlEventLoop& loop, SDL_Window* window, bool foreign);
+  void MarkFullScreenBeforeMap();
   void Resize(int width, int height);
   // Draws straight into the window surface from now on, when SDL has one of our pixel layout.
   void UseWindowSurface();

@@ -1,5 +1,6 @@
 #include "backends/sdl/x11_query.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -55,6 +56,15 @@ bool X11GrabInput(void* display, uint64_t window) {
   // The keyboard alone is what the exit rule needs most; a pointer grab that fails is tried no more.
   XGrabPointer(d, w, True, mask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
   return true;
+}
+
+void X11SetFullScreenStateBeforeMap(void* display, uint64_t window) {
+  auto* d = static_cast<Display*>(display);
+  Atom states[] = {XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False), XInternAtom(d, "_NET_WM_STATE_ABOVE", False),
+                   XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False)};
+  XChangeProperty(d, static_cast<::Window>(window), XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(states), 3);
+  XFlush(d);
 }
 
 bool X11WindowExists(uint64_t window) {

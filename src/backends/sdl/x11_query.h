@@ -27,6 +27,10 @@ bool X11EventsQueued(void* display);
 // to those). False while the window is not viewable or another client holds a grab.
 bool X11GrabInput(void* display, uint64_t window);
 
+// Marks a window that is not mapped yet as full screen, above others and out of the taskbar, by
+// its _NET_WM_STATE property: window managers read that property when the window is mapped.
+void X11SetFullScreenStateBeforeMap(void* display, uint64_t window);
+
 // Whether a window of that number exists on the default display: SDL cannot draw into one that
 // does not (it fails deep inside, or aborts). False when there is no X11 display.
 bool X11WindowExists(uint64_t window);

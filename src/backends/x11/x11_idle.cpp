@@ -3,11 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
 #undef Status  // Xlib's macro would hide our Result type of the same name
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 namespace gb {
 
@@ -31,18 +33,20 @@ uint32_t NowMilliseconds() {
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Milliseconds since the last input, as the server counts them.
+using ServerIdle = std::function<uint32_t()>;
+
 // The server counts milliseconds since the last input. The source asks it only when the timeout
 // could have run out (and, once it has, once per timeout for the user's return), so a waiting
 // watcher sleeps for whole timeouts.
 class X11IdleSource final : public IdleSource {
  public:
-  X11IdleSource(EventLoop& loop, DisplayPtr display)
-      : display_(std::move(display)), info_(XScreenSaverAllocInfo()), timer_(loop.CreateTimer()) {
+  X11IdleSource(EventLoop& loop, std::string name, ServerIdle serverIdle)
+      : name_(std::move(name)), serverIdle_(std::move(serverIdle)), timer_(loop.CreateTimer()) {
     timer_->SetHandler([this] { Check(); });
   }
-  ~X11IdleSource() override { XFree(info_); }
 
-  std::string name() const override { return "X11 MIT-SCREEN-SAVER"; }
+  std::string name() const override { return name_; }
 
   Status Start(uint32_t timeoutMilliseconds, Handlers handlers) override {
     timeout_ = timeoutMilliseconds;
@@ -60,10 +64,7 @@ class X11IdleSource final : public IdleSource {
 
  private:
   // Idle time as the watcher counts it: input or a re-arm, whichever came last.
-  uint32_t IdleMilliseconds() {
-    XScreenSaverQueryInfo(display_.get(), DefaultRootWindow(display_.get()), info_);
-    return std::min<uint32_t>(static_cast<uint32_t>(info_->idle), NowMilliseconds() - rearmedAt_);
-  }
+  uint32_t IdleMilliseconds() { return std::min<uint32_t>(serverIdle_(), NowMilliseconds() - rearmedAt_); }
 
   void Check() {
     uint32_t idle = IdleMilliseconds();
@@ -92,8 +93,8 @@ class X11IdleSource final : public IdleSource {
     timer_->SetEnabled(true);
   }
 
-  DisplayPtr display_;
-  XScreenSaverInfo* info_;
+  std::string name_;
+  ServerIdle serverIdle_;
   std::unique_ptr<Timer> timer_;
   Handlers handlers_;
   uint32_t timeout_ = 0;
@@ -158,18 +159,63 @@ class X11FullScreenBlocker final : public IdleBlocker {
 
 }  // namespace
 
-Result<std::unique_ptr<IdleSource>> OpenX11IdleSource(EventLoop& loop) {
-  // Under a Wayland session DISPLAY names XWayland, whose count sees only X programs' input: the
-  // saver would start while the user types into every other window.
+namespace {
+
+// The display an idle count is read from: not under a Wayland session, where DISPLAY names
+// XWayland, whose count sees only X programs' input (the saver would start while the user types
+// into every other window).
+Result<DisplayPtr> OpenSessionDisplay() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland)
-    return Fail("a Wayland session: XWayland's idle count sees only X programs' input");
-  Result<DisplayPtr> display = OpenDisplay();
+  if (wayland && *wayland) return Fail("a Wayland session: XWayland's idle count sees only X programs' input");
+  return OpenDisplay();
+}
+
+// The SYNC extension's system counter of that name, or None.
+XSyncCounter SystemCounter(Display* display, const char* name) {
+  int count = 0;
+  XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+  XSyncCounter found = None;
+  for (int i = 0; i < count && found == None; ++i)
+    if (std::string(counters[i].name) == name) found = counters[i].counter;
+  if (counters) XSyncFreeSystemCounterList(counters);
+  return found;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<IdleSource>> OpenX11IdleSource(EventLoop& loop) {
+  Result<DisplayPtr> display = OpenSessionDisplay();
   if (!display) return display.error();
   int event = 0, error = 0;
   if (!XScreenSaverQueryExtension(display->get(), &event, &error))
     return Fail("the X server has no MIT-SCREEN-SAVER extension");
-  return std::unique_ptr<IdleSource>(std::make_unique<X11IdleSource>(loop, std::move(*display)));
+  auto info = std::shared_ptr<XScreenSaverInfo>(XScreenSaverAllocInfo(), [](XScreenSaverInfo* i) { XFree(i); });
+  auto shared = std::make_shared<DisplayPtr>(std::move(*display));
+  ServerIdle idle = [shared, info] {
+    XScreenSaverQueryInfo(shared->get(), DefaultRootWindow(shared->get()), info.get());
+    return static_cast<uint32_t>(info->idle);
+  };
+  return std::unique_ptr<IdleSource>(std::make_unique<X11IdleSource>(loop, "X11 MIT-SCREEN-SAVER", std::move(idle)));
+}
+
+// Servers without MIT-SCREEN-SAVER (some Xvnc and Xephyr builds) still count idleness in the SYNC
+// extension's IDLETIME counter.
+Result<std::unique_ptr<IdleSource>> OpenX11SyncIdleSource(EventLoop& loop) {
+  Result<DisplayPtr> display = OpenSessionDisplay();
+  if (!display) return display.error();
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(display->get(), &event, &error) || !XSyncInitialize(display->get(), &major, &minor))
+    return Fail("the X server has no SYNC extension");
+  XSyncCounter counter = SystemCounter(display->get(), "IDLETIME");
+  if (counter == None) return Fail("the X server's SYNC extension has no IDLETIME counter");
+  auto shared = std::make_shared<DisplayPtr>(std::move(*display));
+  ServerIdle idle = [shared, counter] {
+    XSyncValue value;
+    if (!XSyncQueryCounter(shared->get(), counter, &value)) return 0u;
+    // Milliseconds; the high word only after 49 days without input.
+    return XSyncValueHigh32(value) != 0 ? UINT32_MAX : static_cast<uint32_t>(XSyncValueLow32(value));
+  };
+  return std::unique_ptr<IdleSource>(std::make_unique<X11IdleSource>(loop, "X11 SYNC IDLETIME", std::move(idle)));
 }
 
 std::unique_ptr<IdleBlocker> OpenX11FullScreenBlocker() {

@@ -24,6 +24,7 @@ std::vector<IdleSourceOption> Sources(EventLoop& loop) {
       {"Wayland org_kde_kwin_idle", [] { return OpenWaylandIdleSource(WaylandIdleProtocol::KdeIdle); }},
       {"GNOME org.gnome.Mutter.IdleMonitor", [&loop] { return OpenGnomeIdleSource(loop); }},
       {"X11 MIT-SCREEN-SAVER", [&loop] { return OpenX11IdleSource(loop); }},
+      {"X11 SYNC IDLETIME", [&loop] { return OpenX11SyncIdleSource(loop); }},
   };
 }
 
