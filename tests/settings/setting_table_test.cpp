@@ -16,6 +16,7 @@
 #include "settings/setting_table.h"
 #include "settings/toml_settings_store.h"
 #include "settings/user_settings.h"
+#include "support/stored_settings.h"
 
 namespace gb {
 namespace {
@@ -173,21 +174,7 @@ TEST_F(SettingTableFile, AFileWrittenBeforeTheTableReadsAndWritesTheSame) {
   TomlSettingsStore old(fixture);
   Settings changed;
   ASSERT_TRUE(ReadSettings(old, "Northern Lights", changed).ok());
-  Settings expected;
-  expected.Seconds = 90;
-  expected.Stretch = 5;
-  expected.DisplayOrder = 2;
-  expected.DesktopStart = true;
-  expected.Loop = false;
-  expected.Mute = true;
-  expected.ShuffleMelody = true;
-  expected.Effect = std::string("\x01\x07\x74", 3);
-  expected.EffectSpeed = 9;
-  expected.PlayOneRandom = true;
-  expected.ExitMouseMove = false;
-  expected.ExitMouseButton = false;
-  expected.ExitKeyboard = false;
-  expected.ExitESC = true;
+  const Settings expected = test::NorthernLightsSettings();
   EXPECT_EQ(changed, expected);
   const char* kQuoted = "\xC3\x9Cn\xC3\xAF" "code \"quoted\" title";
   Settings design;

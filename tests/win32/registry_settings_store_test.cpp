@@ -14,6 +14,7 @@
 #include "backends/win32/registry_settings_store.h"
 #include "backends/win32/win32_text.h"
 #include "settings/setting_table.h"
+#include "support/stored_settings.h"
 #include "settings/settings.h"
 
 namespace gb {
@@ -167,21 +168,7 @@ TEST_F(RegistryStoreTest, AUsersStoredValuesReadTheSame) {
   RegistrySettingsStore store = Store();
   Settings read;
   ASSERT_TRUE(ReadSettings(store, "Northern Lights", read).ok());
-  Settings expected;
-  expected.Seconds = 90;
-  expected.Stretch = 5;
-  expected.DisplayOrder = 2;
-  expected.DesktopStart = true;
-  expected.Loop = false;
-  expected.Mute = true;
-  expected.ShuffleMelody = true;
-  expected.Effect = std::string("\x01\x07\x74", 3);
-  expected.EffectSpeed = 9;
-  expected.PlayOneRandom = true;
-  expected.ExitMouseMove = false;
-  expected.ExitMouseButton = false;
-  expected.ExitKeyboard = false;
-  expected.ExitESC = true;
+  const Settings expected = test::NorthernLightsSettings();
   EXPECT_EQ(read, expected);
 }
 
