@@ -14,6 +14,7 @@
 #include "backends/headless/headless_services.h"
 #include "settings/memory_settings_store.h"
 #include "settings/panel_preview.h"
+#include "test_paths.h"
 #include "text/font_engine.h"
 
 namespace gb {

@@ -17,6 +17,7 @@
 #include "settings/toml_settings_store.h"
 #include "settings/user_settings.h"
 #include "support/stored_settings.h"
+#include "test_paths.h"
 
 namespace gb {
 namespace {
