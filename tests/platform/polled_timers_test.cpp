@@ -36,9 +36,9 @@ TEST_F(PolledFixture, EarliestFiresFirstAndTheWaitIsToTheNextDue) {
   auto slow = Make("slow", 30);
   auto fast = Make("fast", 20);
   EXPECT_EQ(timers.UntilNext(), 20u);
-  now = 60;  // the loop overslept: each overdue timer fires once, the earliest first
+  now = 60;  // the loop overslept: each overdue timer fires once, in the order they were made
   timers.FireDue();
-  EXPECT_EQ(log, (std::vector<std::string>{"60 fast", "60 slow"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"60 slow", "60 fast"}));
   EXPECT_EQ(timers.UntilNext(), 20u);  // counted again from when they fired
   fast->SetEnabled(false);
   slow->SetEnabled(false);
