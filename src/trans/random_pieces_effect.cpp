@@ -110,13 +110,14 @@ static_assert(MatchesRange(kPiecesVariants, EffectFamily::RandomPieces));
 
 }  // namespace
 
-std::vector<int32_t> TTransThread::RandomPiecesDraws(int32_t variant, int32_t w, int32_t h, int32_t steps) {
+std::vector<int32_t> TTransThread::RandomPiecesDraws(Random& random, int32_t variant, int32_t w, int32_t h,
+                                                     int32_t steps) {
   const PiecesVariant& v = ClampedRow(kPiecesVariants, variant);
   const int32_t d = Divisions(v, w, h, steps);
   const size_t length = ListPieces(v, d).size();
   // Taken in one batch: a 4K frame's grid has some 300,000 cells.
   std::vector<int32_t> draws(length);
-  Random::Shared().NextMany(static_cast<int32_t>(length), draws);
+  random.NextMany(static_cast<int32_t>(length), draws);
   return draws;
 }
 

@@ -10,7 +10,8 @@
 
 namespace gb {
 
-TransitionEngine::TransitionEngine(MainThread& mainThread, Clock& clock) : mainThread_(mainThread), clock_(clock) {}
+TransitionEngine::TransitionEngine(MainThread& mainThread, Clock& clock, Random& random)
+    : mainThread_(mainThread), clock_(clock), random_(random) {}
 
 TransitionEngine::~TransitionEngine() {
   ShutdownTransition();
@@ -45,7 +46,7 @@ void TransitionEngine::PlainCopy(Screen& canvas, ConstBitmapView newFrame) {
 
 // Common start of StartTransition and RunTransitionInline. Returns false when the effect is 0.
 bool TransitionEngine::BeginTransition(Screen& canvas, ConstBitmapView newFrame, int32_t effect, int32_t steps) {
-  if (reseedFromClock_) Random::Shared().Seed(clock_.Ticks());
+  if (reseedFromClock_) random_.Seed(clock_.Ticks());
   TransStop.store(false);
   TransBusy.store(true);
   TransSteps.store(steps);

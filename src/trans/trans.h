@@ -17,6 +17,7 @@
 
 #include "base/clock.h"
 #include "base/effects.h"
+#include "base/random.h"
 #include "platform/main_thread.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
@@ -45,11 +46,13 @@ struct TransObserver {
 // to the main thread its painters run on and the clock that paces its steps. Whoever runs a show or
 // an effect preview owns one and hands it to what starts transitions; several engines may run at
 // once (a show beside an effect preview), each with its own worker, and share nothing but the main
-// thread and the shared random generator. Make it after the main thread and clock and let it go
-// before they do: its destructor shuts it down (ShutdownTransition).
+// thread and the random generator they are given. The show's engine draws from the shared one, as
+// the show's own choices do; an engine running beside a show takes a generator of its own, or its
+// starts would re-seed the show's choices. Make it after the main thread, clock and generator and
+// let it go before they do: its destructor shuts it down (ShutdownTransition).
 class TransitionEngine {
  public:
-  TransitionEngine(MainThread& mainThread, Clock& clock);
+  TransitionEngine(MainThread& mainThread, Clock& clock, Random& random = Random::Shared());
   ~TransitionEngine();
   TransitionEngine(const TransitionEngine&) = delete;
   TransitionEngine& operator=(const TransitionEngine&) = delete;
@@ -62,7 +65,10 @@ class TransitionEngine {
   std::atomic<TTransThread*> TransThread{nullptr};  // the running transition, null when none
   std::atomic<uint32_t> TransTick{0};            // T0, the pacing mark of the running effect
 
-  // Whether StartTransition re-seeds the shared random generator from the clock (the default).
+  // The generator the engine re-seeds and its effects draw from.
+  Random& random() { return random_; }
+
+  // Whether StartTransition re-seeds the engine's random generator from the clock (the default).
   // Tools turn it off to replay a run from a seed of their own.
   void SetReseedFromClock(bool reseed) { reseedFromClock_ = reseed; }
 
@@ -126,6 +132,7 @@ class TransitionEngine {
   // started, which orders the reads after the writes.
   MainThread& mainThread_;
   Clock& clock_;
+  Random& random_;
   bool reseedFromClock_ = true;
   TransObserver observer_;
   Worker worker_;

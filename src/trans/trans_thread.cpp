@@ -22,10 +22,10 @@ TTransThread::TTransThread(TransitionEngine& engine, int32_t effect, Screen& can
       FHeight(frame.height),
       engine_(engine),
       mode_(mode) {
-  if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + RandomInt(kEffectCount);
+  if (FEffect < 0 || FEffect > kEffectCount) FEffect = 1 + engine_.random().Next(kEffectCount);
   const EffectRange* row = FindEffect(FEffect);
   if (row && row->family == EffectFamily::RandomPieces) {
-    FRandomDraws = RandomPiecesDraws(FEffect - row->first + 1, FWidth, FHeight, Steps());
+    FRandomDraws = RandomPiecesDraws(engine_.random(), FEffect - row->first + 1, FWidth, FHeight, Steps());
   }
   MakeFrames(canvas.buffer(), frame, row ? row->frames : FrameUse{});
 }

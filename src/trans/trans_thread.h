@@ -19,6 +19,7 @@
 
 #include "base/clock.h"
 #include "base/geometry.h"
+#include "base/random.h"
 #include "platform/main_thread.h"
 #include "platform/screen.h"
 #include "raster/bitmap32.h"
@@ -77,7 +78,7 @@ class TTransThread {
   void ShapeEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void RandomPiecesEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   // The shared generator's draws that variant's shuffle of its pieces takes.
-  static std::vector<int32_t> RandomPiecesDraws(int32_t variant, int32_t w, int32_t h, int32_t steps);
+  static std::vector<int32_t> RandomPiecesDraws(Random& random, int32_t variant, int32_t w, int32_t h, int32_t steps);
   void SweepEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void ZoomEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);
   void FadeEffect(Screen& canvas, const Bitmap32& newFrame, int32_t w, int32_t h, int32_t variant, int32_t interval);

@@ -24,9 +24,11 @@ TransObserver Recorder(std::vector<Paint>& paints) {
   return o;
 }
 
-// When withShow, a show of three items with a crossfade and a slide in turn (neither draws from
-// the shared generator, which the other engine's starts reseed); when withPreview, the panel's
-// effect preview beside it, clicked twice: effect 47 to the other picture, then effect 1 back.
+// When withShow, a show of three items with a crossfade and a slide, chosen at random from the shared
+// generator, which the show's engine does not re-seed from the clock: the preview's work beside it
+// moves the show's transitions in time, and with them a clock seed, so a seed from the clock would
+// choose other effects for a reason that is not under test; when withPreview, the panel's effect preview beside it on an engine with a generator of
+// its own, clicked twice: effect 47 to the other picture, then effect 1 back.
 class ShowAndPreview : public SaverRun {
  public:
   void TestBody() override {}
@@ -44,7 +46,8 @@ class ShowAndPreview : public SaverRun {
     AddItems(3);
     content_.header.Seconds = 1;
     content_.strings.Effect = std::string{static_cast<char>(115), static_cast<char>(5)};
-    TransitionEngine previewEngine(pump_, clock_);
+    Random previewRandom;
+    TransitionEngine previewEngine(pump_, clock_, previewRandom);
     HeadlessScreen previewScreen(kPreviewSize.width, kPreviewSize.height);
     EffectList list;
     auto preview = std::make_unique<EffectPreview>(loop_, previewEngine, previewScreen, list);
@@ -65,6 +68,7 @@ class ShowAndPreview : public SaverRun {
     if (withShow) {
       EXPECT_TRUE(StartRole());
       engine_->SetTransObserver(Recorder(r.showPaints));
+      engine_->SetReseedFromClock(false);
     }
     loop_.SetBusy([&] { return (engine_ && engine_->TransitionPending()) || previewEngine.TransitionPending(); });
     if (withPreview) {
@@ -101,7 +105,9 @@ TEST(ShowBesidePreview, EachPaintsWhatItPaintsAlone) {
 
   const size_t shownBoth = std::min(both.shown.size(), show.shown.size());
   ASSERT_GE(shownBoth, 3u);
-  EXPECT_TRUE(std::equal(both.shown.begin(), both.shown.begin() + shownBoth, show.shown.begin()));
+  EXPECT_TRUE(std::equal(both.shown.begin(), both.shown.begin() + shownBoth, show.shown.begin()))
+      << "beside the preview: " << ::testing::PrintToString(both.shown)
+      << "\nalone: " << ::testing::PrintToString(show.shown);
   const size_t paintsBoth = std::min(both.showPaints.size(), show.showPaints.size());
   ASSERT_GT(paintsBoth, 40u);  // two transitions at least
   EXPECT_TRUE(std::equal(both.showPaints.begin(), both.showPaints.begin() + paintsBoth, show.showPaints.begin()));
