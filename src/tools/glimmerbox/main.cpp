@@ -77,7 +77,7 @@ int Render(int argc, char** argv) {
     std::fprintf(stderr, "glimmerbox render: %s\n", e.what());
     return 2;
   }
-  return gb::RunRender(options);
+  return options.video.empty() ? gb::RunRender(options) : gb::RunVideoExport(options);
 }
 
 }  // namespace

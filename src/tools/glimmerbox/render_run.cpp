@@ -165,7 +165,6 @@ void TraceShow(SlideshowDriver& driver, VirtualClock& clock, uint32_t start) {
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
-  if (!options.video.empty()) return RunVideoExport(options);
   std::error_code ec;
   std::filesystem::create_directories(options.outDir, ec);
   if (ec) {

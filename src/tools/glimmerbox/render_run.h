@@ -37,7 +37,7 @@ struct RenderOptions {
 // "WxH" with positive sides; throws std::invalid_argument otherwise.
 Size ParseSize(const std::string& text);
 
-// Runs the saver role of the package for options.seconds of virtual time and writes frame k, the
+// Without options.video: runs the saver role of the package for options.seconds of virtual time and writes frame k, the
 // screen at k / fps seconds, as outDir/NNNNN.png. With trace, prints one line per shown item on
 // stdout: "<time in ms> <item index> <effect number> <step count>", "<time in ms> melody <index>"
 // when a playlist entry starts and "<time in ms> clip <item index> end" when a clip ends. With
