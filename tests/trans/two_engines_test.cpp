@@ -127,13 +127,17 @@ TEST(TwoEngines, OneEnginesStopAndShutdownLeaveTheOtherRunning) {
   preview.Record([&] {
     if (++previewPaints == 3) preview.engine.TransStop = true;
   });
-  show.Start(23, 40);
+  // The show's transition is long enough that the preview, stopped at its third paint, ends while
+  // the show still runs, however the two workers are scheduled (with 40 steps, a loaded machine
+  // once let the show's worker finish first).
+  constexpr int32_t kShowSteps = 400;
+  show.Start(23, kShowSteps);
   preview.Start(23, 40);
   pump.RunUntil([&] { return preview.ended; });
   EXPECT_FALSE(show.ended);
   EXPECT_FALSE(show.engine.TransStop);
   pump.RunUntil([&] { return show.ended; });
-  EXPECT_EQ(show.events, Alone(23, 40, {120, 90}));
+  EXPECT_EQ(show.events, Alone(23, kShowSteps, {120, 90}));
   EXPECT_LT(previewPaints, 10);
 
   // Now the show shuts down while a new preview runs.
