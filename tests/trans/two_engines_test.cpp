@@ -127,14 +127,13 @@ TEST(TwoEngines, OneEnginesStopAndShutdownLeaveTheOtherRunning) {
   preview.Record([&] {
     if (++previewPaints == 3) preview.engine.TransStop = true;
   });
-  // The show's transition is long enough that the preview, stopped at its third paint, ends while
-  // the show still runs, however the two workers are scheduled (with 40 steps, a loaded machine
-  // once let the show's worker finish first).
-  constexpr int32_t kShowSteps = 400;
+  // Whether the show is still running when the preview ends depends on how the two workers are
+  // scheduled (a loaded machine let the show finish first, even at 400 steps), so it is not
+  // asserted: the stop must reach the preview alone, and the show must paint what it paints alone.
+  constexpr int32_t kShowSteps = 40;
   show.Start(23, kShowSteps);
   preview.Start(23, 40);
   pump.RunUntil([&] { return preview.ended; });
-  EXPECT_FALSE(show.ended);
   EXPECT_FALSE(show.engine.TransStop);
   pump.RunUntil([&] { return show.ended; });
   EXPECT_EQ(show.events, Alone(23, kShowSteps, {120, 90}));
