@@ -19,6 +19,8 @@ done
 # and a 64-bit installer and saver need nothing else.
 WINE=wine
 wine --version >/dev/null 2>&1 || WINE=/usr/lib/wine/wine64
+# By its full path: the tool is run from the output folder below.
+WINE=$(realpath "$(command -v "$WINE")")
 rm -rf "$out" && mkdir -p "$out" "$cache"
 out=$(realpath "$out")
 # No desktop entries made on the host for the Start-menu shortcuts (winemenubuilder).

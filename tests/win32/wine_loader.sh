@@ -44,6 +44,9 @@ wine_use_64bit_loader() {
     printf '#!/bin/sh\nexec /usr/lib/wine/wine64 %s.exe "$@"\n' "$name" >"$bin/$name"
   done
   chmod +x "$bin"/*
+  # An absolute entry: the scripts that run Wine change folders (a relative one would then name
+  # nothing, and "wine" would not be found).
+  bin=$(cd "$bin" && pwd)
   case ":$PATH:" in *":$bin:"*) ;; *) PATH="$bin:$PATH" ;; esac
   export PATH WINELOADER=/usr/lib/wine/wine64
 }
